@@ -1,0 +1,109 @@
+// Stands in for the suite's main application: opens the company database,
+// hands the user's context to the component by name and calls Show.
+#include "clsdividozori.h"
+#include "connection.h"
+#include "demodata.h"
+#include "schema.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool wantsCreate(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--create-empty") || !std::strcmp(argv[i], "--create-demo"))
+            return true;
+    return false;
+}
+
+int create(Connection &connection, bool demo, int scale)
+{
+    if (Schema::exists(connection)) {
+        qCritical("The database already holds the suite's tables; nothing was changed.");
+        return 2;
+    }
+    try {
+        Schema::create(connection);
+        if (demo)
+            DemoData::generate(connection, {scale});
+    } catch (const DbError &e) {
+        qCritical("Creating the database failed: %s", qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsCreate(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dividozori-host"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Customer settlement on a Varnet company database."));
+    parser.addHelpOption();
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("SQLite file or postgresql:// URL."),
+                                      QStringLiteral("address"), QStringLiteral("varnet.sqlite"));
+    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company id."),
+                                     QStringLiteral("id"), QStringLiteral("1"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User id."),
+                                  QStringLiteral("id"), QStringLiteral("1"));
+    const QCommandLineOption department(QStringLiteral("department"),
+                                        QStringLiteral("Department id, 0 for none."),
+                                        QStringLiteral("id"), QStringLiteral("0"));
+    const QCommandLineOption year(QStringLiteral("financial-year"), QStringLiteral("Financial year id."),
+                                  QStringLiteral("id"), QString::number(DemoData::CurrentYear));
+    const QCommandLineOption processDate(QStringLiteral("process-date"),
+                                         QStringLiteral("Process date, yyyy-mm-dd."), QStringLiteral("date"),
+                                         DemoData::ProcessDate.toString(Qt::ISODate));
+    const QCommandLineOption caption(QStringLiteral("caption"), QStringLiteral("Message box title."),
+                                     QStringLiteral("text"), QStringLiteral("Varnet"));
+    const QCommandLineOption createEmpty(QStringLiteral("create-empty"),
+                                         QStringLiteral("Create the suite's tables and exit."));
+    const QCommandLineOption createDemo(QStringLiteral("create-demo"),
+                                        QStringLiteral("Create the tables with the demo data and exit."));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Extra settlements in the demo, for benchmarks."),
+                                   QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
+                       createDemo, scale});
+    parser.process(*app);
+
+    const QByteArray address = parser.value(database).toUtf8();
+    std::unique_ptr<QObject> connection(OpenConnection(address.constData()));
+    if (!connection) {
+        qCritical("Cannot open the database %s.", address.constData());
+        return 1;
+    }
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo))
+        return create(*qobject_cast<Connection *>(connection.get()), parser.isSet(createDemo),
+                      parser.value(scale).toInt());
+
+    const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
+    if (!date.isValid()) {
+        qCritical("The process date must be written yyyy-mm-dd.");
+        return 1;
+    }
+    std::unique_ptr<QObject> component(DllGetClassObject("k2vs5017.clsDiviDozori"));
+    component->setProperty("adocon", QVariant::fromValue(connection.get()));
+    component->setProperty("strMsgboxCaption", parser.value(caption));
+    component->setProperty("intCompanyID", qint16(parser.value(company).toShort()));
+    component->setProperty("intUserID", qint16(parser.value(user).toShort()));
+    component->setProperty("intdepartmentid", qint16(parser.value(department).toShort()));
+    component->setProperty("intFinancialID", qint16(parser.value(year).toShort()));
+    component->setProperty("dtProcessDate", date);
+    QMetaObject::invokeMethod(component.get(), "Show");
+    return 0;
+}

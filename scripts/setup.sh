@@ -1,0 +1,60 @@
+# Shared by ./run, ./test and bench/run: installs what the project needs from
+# Debian's packages and builds it. Source it; do not run it.
+
+PROJECT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$PROJECT_ROOT/build}
+
+PACKAGES=(g++ cmake make qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
+          libgl-dev postgresql xvfb)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_project() {
+    cmake -S "$PROJECT_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+# A throw-away PostgreSQL server on loopback; sets PG_URL. Stopped by stop_postgres.
+PG_DIR=""
+start_postgres() {
+    local bin
+    bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+    [ -x "$bin/initdb" ] || { echo "PostgreSQL server binaries not found" >&2; return 1; }
+    PG_DIR=$(mktemp -d /tmp/k2vs5017-pg.XXXXXX)
+    local port=$(( 20000 + RANDOM % 20000 ))
+    local run=()
+    if [ "$(id -u)" -eq 0 ]; then
+        # The server refuses to run as root.
+        chown postgres:postgres "$PG_DIR"
+        run=(runuser -u postgres --)
+    fi
+    "${run[@]}" "$bin/initdb" -D "$PG_DIR/data" -U k2test -A trust --no-sync -E UTF8 >"$PG_DIR/initdb.log" 2>&1 \
+        || { cat "$PG_DIR/initdb.log" >&2; return 1; }
+    "${run[@]}" "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
+        -o "-p $port -k $PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null \
+        || { cat "$PG_DIR/server.log" >&2; return 1; }
+    PG_BIN=$bin
+    PG_RUN=("${run[@]}")
+    "${run[@]}" "$bin/createdb" -h 127.0.0.1 -p "$port" -U k2test k2test
+    PG_URL="postgresql://k2test@127.0.0.1:$port/k2test"
+}
+
+stop_postgres() {
+    [ -n "$PG_DIR" ] || return 0
+    "${PG_RUN[@]}" "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast stop >/dev/null 2>&1 || true
+    rm -rf "$PG_DIR"
+    PG_DIR=""
+}

@@ -1,0 +1,247 @@
+#include "flexgrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+int FlexGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FlexGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant FlexGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Row &r = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return r.cells.value(index.column());
+    case Qt::ForegroundRole:
+        return r.fore.isValid() ? QVariant(r.fore) : QVariant();
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignTop);
+    default:
+        return {};
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headings.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+void FlexGridModel::reset(int columns, QList<Row> rows)
+{
+    beginResetModel();
+    m_columns = qMax(1, columns);
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void FlexGridModel::resizeRows(int count)
+{
+    const int old = int(m_rows.size());
+    if (count > old) {
+        beginInsertRows({}, old, count - 1);
+        m_rows.resize(count);
+        endInsertRows();
+    } else if (count < old) {
+        beginRemoveRows({}, count, old - 1);
+        m_rows.resize(count);
+        endRemoveRows();
+    }
+}
+
+void FlexGridModel::setColumns(int count)
+{
+    count = qMax(1, count);
+    if (count > m_columns) {
+        beginInsertColumns({}, m_columns, count - 1);
+        m_columns = count;
+        endInsertColumns();
+    } else if (count < m_columns) {
+        beginRemoveColumns({}, count, m_columns - 1);
+        m_columns = count;
+        endRemoveColumns();
+    }
+}
+
+void FlexGridModel::appendRow(Row row)
+{
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.append(std::move(row));
+    endInsertRows();
+}
+
+void FlexGridModel::setCell(int row, int column, const QString &text)
+{
+    Row &r = m_rows[row];
+    if (r.cells.size() <= column)
+        r.cells.resize(column + 1);
+    r.cells[column] = text;
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void FlexGridModel::setRowFore(int row, const QColor &color)
+{
+    m_rows[row].fore = color;
+    emit dataChanged(index(row, 0), index(row, m_columns - 1), {Qt::ForegroundRole});
+}
+
+void FlexGridModel::setHeading(int column, const QString &text)
+{
+    if (m_headings.size() <= column)
+        m_headings.resize(column + 1);
+    m_headings[column] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void FlexGridModel::clearHeadings()
+{
+    m_headings.clear();
+    if (m_columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new FlexGridModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    setMouseTracking(true);
+}
+
+void FlexGrid::setCols(int cols) { m_model->setColumns(cols); }
+
+QString FlexGrid::textMatrix(int row, int col) const
+{
+    if (row == 0)
+        return m_model->heading(col);
+    if (row < 1 || row > m_model->rowCount())
+        return {};
+    return m_model->row(row - 1).cells.value(col);
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString &text)
+{
+    if (row == 0)
+        m_model->setHeading(col, text);
+    else
+        m_model->setCell(row - 1, col, text);
+}
+
+void FlexGrid::addItem(const QString &tabbedText)
+{
+    FlexGridModel::Row row;
+    row.cells = tabbedText.split(u'\t');
+    row.cells.resize(cols());
+    m_model->appendRow(std::move(row));
+}
+
+void FlexGrid::setRowForeColor(int row, const QColor &color)
+{
+    if (row >= 1 && row <= m_model->rowCount())
+        m_model->setRowFore(row - 1, color);
+}
+
+QColor FlexGrid::rowForeColor(int row) const
+{
+    if (row < 1 || row > m_model->rowCount())
+        return {};
+    return m_model->row(row - 1).fore;
+}
+
+int FlexGrid::row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void FlexGrid::setRow(int row)
+{
+    if (row >= 1 && row <= m_model->rowCount())
+        setCurrentIndex(m_model->index(row - 1, qMax(0, currentIndex().column())));
+}
+
+int FlexGrid::topRow() const
+{
+    const int r = rowAt(0);
+    return r < 0 ? 0 : r + 1;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    if (row >= 1 && row <= m_model->rowCount())
+        verticalScrollBar()->setValue(row - 1);
+}
+
+void FlexGrid::selectWholeRow(int row)
+{
+    if (row < 1 || row > m_model->rowCount())
+        return;
+    const QModelIndex first = m_model->index(row - 1, 0);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    setTopRow(row);
+}
+
+int FlexGrid::selectedRowCount() const { return int(selectionModel()->selectedRows().size()); }
+
+int FlexGrid::colWidth(int col) const
+{
+    return isColumnHidden(col) ? 0 : columnWidth(col) * TwipsPerPixel;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    setColumnHidden(col, twips <= 0);
+    if (twips > 0)
+        setColumnWidth(col, twips / TwipsPerPixel);
+}
+
+void FlexGrid::clearGrid()
+{
+    m_model->clearHeadings();
+    m_model->reset(1, {});
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent *event)
+{
+    emit keyPressed(event->key(), event->modifiers());
+    if (event->isAccepted() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        return;
+    QTableView::keyPressEvent(event);
+}
+
+void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row())
+        emit enterCell();
+}
+
+void FlexGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    emit selChange();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QVariant>
+
+class ClsCommonDb;
+class ClsCommonGen;
+class Connection;
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// A statement with the values it binds.
+struct BoundQuery {
+    QString sql;
+    QVariantList params;
+};
+
+// The settlement browser: the company's recent settlements and the commands.
+class FrmMaster : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ColId = 0, ColNumber = 1, ColDate = 2, ColReference = 3, ColCustomer = 4,
+                         ColCancelled = 5;
+
+    explicit FrmMaster(QWidget *parent = nullptr);
+    ~FrmMaster() override;
+
+    // Loads, then runs modally until closed.
+    int showModal();
+    void Form_Load();
+
+    static BoundQuery browserQuery(const Connection &connection, qint16 companyId,
+                                   qint16 departmentId, qint16 financialId, const QDate &fromDate);
+
+    void GridPopulate(const BoundQuery &query, const QString &tableName, const QString &extra);
+    void NameGrid(const QString &tableName, QList<int> &longest);
+    void GridRowColor();
+    void UserRights();
+    bool fnUserRights(const QString &letter);
+    void DiableEnableControls(bool state);
+
+    void flexMaster_EnterCell();
+    void flexMaster_SelChange();
+    void flexMaster_DblClick();
+    void cmdNew_Click();
+    void CmdEdit_Click();
+    void CmdDelete_Click();
+    void cmdClose_Click();
+
+    FlexGrid *grid() const { return flexMaster; }
+    QString rights() const { return strRights; }
+    QDate fromDate() const { return dtFromDate; }
+    bool isGridLoading() const { return blnGridLoading; }
+
+    QString strCancelReason;
+
+signals:
+    // The window is loaded and its grid filled.
+    void loaded();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    QString currentCell(int column) const;
+    bool currentRowCancelled() const;
+
+    QGroupBox *fraBrowse;
+    FlexGrid *flexMaster;
+    QPushButton *cmdnew, *CmdEdit, *CmdDelete, *cmdpreview, *CmdClose;
+    QLabel *lblsearch;
+    QComboBox *cboColNames, *cboSearch;
+    QLineEdit *txtsearch;
+    QCheckBox *chkSearchAll;
+    QRadioButton *optAscend, *optDescend;
+
+    ClsCommonDb *objDb = nullptr;
+    ClsCommonGen *objGen = nullptr;
+    QString strRights;
+    QDate dtFromDate;
+    bool blnGridLoading = false;
+    bool m_loaded = false;
+    QString m_helpFile;
+};

@@ -1,0 +1,289 @@
+#include "connection.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+QAtomicInt nextConnection;
+constexpr qsizetype MaxCachedStatements = 64;
+
+bool isIntegrityViolation(const QSqlError &error, Connection::Engine engine)
+{
+    const QString code = error.nativeErrorCode();
+    if (engine == Connection::Engine::PostgreSQL)
+        return code.startsWith(u"23");
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && (n & 0xff) == 19; // SQLITE_CONSTRAINT and its extended codes
+}
+} // namespace
+
+RecordSet::RecordSet(QSqlQuery query) : m_query(std::move(query))
+{
+    m_record = m_query.record();
+    m_eof = !m_query.next();
+}
+
+void RecordSet::moveNext()
+{
+    if (!m_eof)
+        m_eof = !m_query.next();
+}
+
+QVariant RecordSet::field(const QString &name) const
+{
+    const int i = m_record.indexOf(name);
+    if (i < 0)
+        throw DbError(DbErrorNumber::Unspecified, QStringLiteral("RecordSet"),
+                      QStringLiteral("Item cannot be found in the collection: %1").arg(name));
+    return m_query.value(i);
+}
+
+void RecordSet::close()
+{
+    m_query.finish();
+    m_eof = true;
+}
+
+Connection::Connection(QObject *parent)
+    : QObject(parent), m_name(QStringLiteral("k2vs5017-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection() { close(); }
+
+bool Connection::open(const QString &address, QString *error)
+{
+    close();
+    const QUrl url(address);
+    const bool postgres = url.scheme() == u"postgresql" || url.scheme() == u"postgres";
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+    if (postgres) {
+        db.setHostName(url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+        QStringList options;
+        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            options << key + u'=' + value;
+        db.setConnectOptions(options.join(u';'));
+    } else {
+        db.setDatabaseName(address);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    m_address = address;
+    m_engine = postgres ? Engine::PostgreSQL : Engine::SQLite;
+    try {
+        if (m_engine == Engine::SQLite) {
+            execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } else {
+            execute(QStringLiteral("SET client_min_messages = warning"));
+        }
+        setCommandTimeout(m_commandTimeout);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.description();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    m_cache.clear();
+    if (m_engine == Engine::None)
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_engine = Engine::None;
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return m_engine != Engine::None && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void Connection::requireOpen() const
+{
+    if (!isOpen())
+        throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                      QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+QVariant Connection::bindable(const QVariant &value) const
+{
+    if (value.userType() == qMetaTypeId<Money>()) {
+        const Money m = value.value<Money>();
+        // SQLite compares a text operand as text; give it a number.
+        return m_engine == Engine::SQLite ? QVariant(m.toDouble()) : QVariant(m.toPlainString());
+    }
+    switch (value.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toInt();
+    default:
+        break;
+    }
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    if (value.typeId() == QMetaType::QDate && m_engine == Engine::SQLite)
+        return value.toDate().toString(Qt::ISODate);
+    return value;
+}
+
+QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, bool forwardOnly)
+{
+    requireOpen();
+    if (m_hook)
+        m_hook(sql);
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.setForwardOnly(forwardOnly);
+    if (!q.prepare(sql))
+        fail(q.lastError(), sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindable(params[i]));
+    if (!q.exec())
+        fail(q.lastError(), sql);
+    return q;
+}
+
+void Connection::fail(const QSqlError &error, const QString &sql) const
+{
+    qint32 number = DbErrorNumber::Statement;
+    if (error.type() == QSqlError::ConnectionError)
+        number = DbErrorNumber::Unspecified;
+    else if (isIntegrityViolation(error, m_engine))
+        number = DbErrorNumber::IntegrityViolation;
+    Q_UNUSED(sql);
+    throw DbError(number, QStringLiteral("Connection"), error.text());
+}
+
+int Connection::execute(const QString &sql, const QVariantList &params)
+{
+    requireOpen();
+    if (m_hook)
+        m_hook(sql);
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        if (m_cache.size() >= MaxCachedStatements)
+            m_cache.clear();
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            fail(q.lastError(), sql);
+        it = m_cache.insert(sql, q);
+    }
+    QSqlQuery &q = it.value();
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindable(params[i]));
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        m_cache.erase(it);
+        fail(e, sql);
+    }
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}
+
+RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &params)
+{
+    return RecordSet(prepared(sql, params, true));
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = prepared(sql, params, true);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
+}
+
+void Connection::beginTrans()
+{
+    requireOpen();
+    if (m_inTransaction)
+        throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                      QStringLiteral("A transaction is already open."));
+    // IMMEDIATE takes SQLite's write lock at once, so two desks queue at the
+    // begin instead of failing at their first write.
+    execute(m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Connection::commitTrans()
+{
+    if (!m_inTransaction)
+        throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                      QStringLiteral("No transaction is open."));
+    execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollbackTrans()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    m_cache.clear(); // finished statements only, but a failed one may hold a cursor
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::setCommandTimeout(int seconds)
+{
+    m_commandTimeout = qMax(0, seconds);
+    if (m_engine == Engine::PostgreSQL)
+        execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+}
+
+QString Connection::textOrder(const QString &expression) const
+{
+    // Byte order on both engines, so numbers list the same everywhere.
+    return m_engine == Engine::PostgreSQL ? expression + QStringLiteral(" COLLATE \"C\"") : expression;
+}
+
+QString Connection::stringAgg(const QString &expression) const
+{
+    return m_engine == Engine::PostgreSQL ? QStringLiteral("string_agg(%1, ',')").arg(expression)
+                                          : QStringLiteral("group_concat(%1, ',')").arg(expression);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.beginTrans();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollbackTrans();
+}
+
+void Transaction::commit()
+{
+    m_connection.commitTrans();
+    m_done = true;
+}

@@ -1,0 +1,80 @@
+#include "records.h"
+
+#include "textforms.h"
+
+const std::array<SourceKindInfo, 5> &sourceKinds()
+{
+    static const std::array<SourceKindInfo, 5> kinds{{
+        {SourceKind::AdvanceReceipt, "optReceipts", "cboReceipt", "Adv. &Receipts:", "receiptid", false},
+        {SourceKind::CreditNote, "optCreditnote", "cboCreditnote", "Cr&edit Notes:", "dcnid", false},
+        {SourceKind::GoodsReturn, "optGoodsReturn", "cbogoodsreturn", "&Goods Return No",
+         "losGoodsreturnnoteID", true},
+        {SourceKind::SpecialReturn, "optsplno", "cbosplno", "&Special Invoice Return", "losdcnid", true},
+        {SourceKind::ShopCreditNote, "optshopcreditnote", "cboshopcreditnote", "Shop Credit Note",
+         "losshopdcnid", true},
+    }};
+    return kinds;
+}
+
+const SourceKindInfo &sourceKindInfo(SourceKind kind) { return sourceKinds()[std::size_t(kind)]; }
+
+const std::array<InvoiceKindInfo, 12> &invoiceKinds()
+{
+    static const std::array<InvoiceKindInfo, 12> kinds{{
+        {InvoiceKind::HService, "HSERVICE", "accountsinvoiceheader", "accInvoiceID", true, nullptr,
+         nullptr, nullptr, nullptr, false, false},
+        {InvoiceKind::HDebit, "HDEBIT", "debitcreditnote", "dcnid", true, nullptr, nullptr, nullptr,
+         nullptr, false, false},
+        {InvoiceKind::Payment, "payment", "ahqpaymentvoucherheader", "paymentid", false, nullptr,
+         nullptr, nullptr, nullptr, false, false},
+        {InvoiceKind::SDebit, "SDEBIT", "losdebitcreditnote", "losdcnid", false, nullptr, nullptr,
+         nullptr, nullptr, false, false},
+        {InvoiceKind::SService, "SSERVICE", "LosAccountsInvoiceHeader", "LosAccInvoiceID", false,
+         "LosAccountsInvoiceHeader", "aisettledamount", "AIinvoiceid", "aishopid", false, true},
+        {InvoiceKind::SSales, "SSALES", "LosInvoiceHeader", "LosInvoiceId", false, "LosInvoiceHeader",
+         "ihsettledamount", "ihinvoiceid", "ihshopid", false, true},
+        {InvoiceKind::SSpecial, "SSPECIAL", "losspecialinvoiceheader", "losSpInvoiceId", false,
+         "losspecialinvoiceheader", "ihsettledamount", "IHinvoiceid", "ihshopid", false, true},
+        {InvoiceKind::BookInvoice, "BOOKINVOICE", "losserviceinvheader", "losserinvoiceid", false,
+         "losserviceinvheader", "serinvhsettled", "serinvhid", "serinvhshopid", false, true},
+        {InvoiceKind::ExportInvoice, "RE", "losexportheader", "losexportid", false, "losexportheader",
+         "rehSettledAmount", "rehExportID", "rehShopID", false, false},
+        {InvoiceKind::RoomBill, "RBI", "losApartmentBillHeader", "RoomBillID", false,
+         "losApartmentBillHeader", "abhsettledamount", "abhBillID", "abhshopid", true, true},
+        {InvoiceKind::UtilityBill, "UTB", "losTenantServiceBillHeader", "UtilityBillID", false,
+         "losTenantServiceBillHeader", "tbhsettledamount", "tbhBillID", "tbhshopid", true, true},
+        {InvoiceKind::Fine, "FINE", "afineheader", "fineid", false, nullptr, nullptr, nullptr,
+         nullptr, false, false},
+    }};
+    return kinds;
+}
+
+std::optional<InvoiceKind> invoiceKindFromCode(QStringView code)
+{
+    for (const InvoiceKindInfo &info : invoiceKinds())
+        if (code == QLatin1String(info.code))
+            return info.kind;
+    return std::nullopt;
+}
+
+const InvoiceKindInfo &invoiceKindInfo(InvoiceKind kind) { return invoiceKinds()[std::size_t(kind)]; }
+
+std::optional<SettlementDetail> detailFromRow(const InvoiceRow &row, qint16 companyId, qint32 csid,
+                                              qint16 line)
+{
+    const Money settle = TextForms::read(row.settleAmount);
+    if (settle.isZero())
+        return std::nullopt;
+    SettlementDetail d;
+    d.companyId = companyId;
+    d.csid = csid;
+    d.csDetailId = line;
+    d.kind = invoiceKindFromCode(row.invoiceType);
+    d.invoiceAmount = TextForms::read(row.invoiceAmount);
+    d.settlementAmount = settle;
+    if (d.kind) {
+        d.invoiceId = row.invoiceId.trimmed().toInt();
+        d.shopId = invoiceKindInfo(*d.kind).headOffice ? 0 : row.shopId.trimmed().toInt();
+    }
+    return d;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The two readings of a text as a number and the text forms of amounts and
+// dates; every window and routine goes through these.
+namespace TextForms {
+
+// Leading number of the text (sign, digits, one point); 0 when there is none.
+Money read(QStringView text);
+// The whole text as a number; nothing when it is not one.
+std::optional<Money> convert(QStringView text);
+
+// "0.00": two decimals, half away from zero, no thousands separator.
+QString amount(Money value);
+// "###,###,##0.00######": the amount tool tips.
+QString toolTipAmount(Money value);
+
+// How a date is shown in grids and lists.
+QString date(const QDate &d);
+// A date shown in that form, read back.
+QDate fromDateText(const QString &text);
+// The settlement header's date form.
+QString headerDate(const QDate &d);
+
+// Dates read back from either engine (date or ISO text).
+QDate toDate(const QVariant &value);
+// Amounts read back from either engine (numeric text, double or integer).
+Money toMoney(const QVariant &value);
+// Trimmed text of a field, empty for null; dates in the grid form.
+QString fieldText(const QVariant &value);
+
+} // namespace TextForms

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class Connection;
+class ClsUserAuditing;
+class ClsFormcolor;
+class FlexGrid;
+class QWidget;
+
+// The process-wide session context and the routines every window shares.
+namespace BasDiviDozori {
+
+inline constexpr qint16 InterfaceId = 5011;
+// Right to post into another financial year.
+inline constexpr qint16 OtherYearInterfaceId = 56;
+
+inline QPointer<Connection> GAdoCon;
+inline qint16 GIntCompanyID = 0;
+inline qint16 GIntUserID = 0;
+inline qint16 GIntDepartmentID = 0;
+inline qint16 GIntFinancialID = 0;
+inline QDate GDtProcessDate;
+inline QString GStrMsgboxCaption;
+inline qint16 GIntInterfaceID = 0;
+inline qint16 GIntUserGroupID = 0;
+inline QString GStrDepartmentList;
+inline QList<qint32> GDepartmentIds; // the same list as numbers, for bound statements
+inline QString GStrGridTable;
+inline QString GStrGridSQL;
+inline QVariantList GGridSQLParams;
+inline QString GStrMasterNewEditFlag;
+inline QPointer<ClsUserAuditing> GObjUserAuditing;
+inline QPointer<ClsFormcolor> GObjFormColor;
+// The browser's grid, refreshed in place after a save or a cancellation.
+inline QPointer<FlexGrid> GFlexMaster;
+
+// The session connection; an unset one reads as a fresh, unopened object.
+Connection &adoCon();
+
+// Keeps the last five digits of a provider's long error number.
+qint32 reduceErrorNumber(qint32 number);
+void ReportError(const QString &formName, qint16 userId, const QString &procedureName,
+                 qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
+                 const QString &context);
+// The same for a caught exception: the one path for run-time errors.
+void ReportException(const QString &formName, const QString &procedureName,
+                     const std::exception &error, const QString &context);
+
+// Enter becomes a Tab keystroke on the focused control; the key is consumed.
+void EnterToTab(int &keyCode);
+
+QDate GetAccountsFreezeDate();
+bool IsFrozenDate(const QDate &date);
+
+// Refreshes the browser row of a saved or cancelled settlement.
+void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId);
+
+void LoadUserGroupDepartments();
+
+} // namespace BasDiviDozori
+
+// Runs a handler body and hands any run-time error to the error reporter.
+template <typename F>
+bool trapErrors(const QString &formName, const QString &procedureName, F &&body,
+                const QString &context = BasDiviDozori::GStrMasterNewEditFlag)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        BasDiviDozori::ReportException(formName, procedureName, e, context);
+        return false;
+    }
+}

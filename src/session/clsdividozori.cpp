@@ -1,0 +1,126 @@
+#include "clsdividozori.h"
+
+#include "basdividozori.h"
+#include "connection.h"
+#include "frmmaster.h"
+
+#include <QApplication>
+#include <QAtomicInt>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+QAtomicInt instances;
+constexpr const char *ProgId = "k2vs5017.clsDiviDozori";
+
+QString registryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/varnet/components.ini");
+}
+
+QString libraryPath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&DllRegisterServer), &info) && info.dli_fname)
+        return QDir::cleanPath(QString::fromLocal8Bit(info.dli_fname));
+    return {};
+}
+} // namespace
+
+clsDiviDozori::clsDiviDozori(QObject *parent) : QObject(parent) { instances.ref(); }
+
+clsDiviDozori::~clsDiviDozori()
+{
+    delete m_freshConnection;
+    instances.deref();
+}
+
+int clsDiviDozori::liveInstances() { return instances.loadRelaxed(); }
+
+QObject *clsDiviDozori::adocon()
+{
+    return m_adocon ? m_adocon.data() : freshConnection();
+}
+
+Connection *clsDiviDozori::freshConnection()
+{
+    if (!m_freshConnection)
+        m_freshConnection = new Connection;
+    return m_freshConnection;
+}
+
+void clsDiviDozori::Show()
+{
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "k2vs5017";
+        static char *argv[] = {name, nullptr};
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    } else if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        qWarning("k2vs5017: Show needs a QApplication; the host runs a console application");
+        return;
+    }
+    auto *connection = qobject_cast<Connection *>(m_adocon);
+    BasDiviDozori::GAdoCon = connection ? connection : freshConnection();
+    BasDiviDozori::GIntCompanyID = m_companyId;
+    BasDiviDozori::GIntUserID = m_userId;
+    BasDiviDozori::GIntFinancialID = m_financialId;
+    BasDiviDozori::GIntDepartmentID = m_departmentId;
+    BasDiviDozori::GDtProcessDate = m_processDate;
+    BasDiviDozori::GStrMsgboxCaption = m_caption;
+
+    FrmMaster form;
+    form.showModal();
+}
+
+extern "C" {
+
+int DllRegisterServer(void)
+{
+    const QString path = libraryPath();
+    if (path.isEmpty())
+        return 1;
+    QSettings registry(registryPath(), QSettings::IniFormat);
+    registry.beginGroup(QLatin1String(ProgId));
+    registry.setValue(QStringLiteral("library"), path);
+    registry.setValue(QStringLiteral("class"), QStringLiteral("clsDiviDozori"));
+    registry.endGroup();
+    registry.sync();
+    return registry.status() == QSettings::NoError ? 0 : 1;
+}
+
+int DllUnregisterServer(void)
+{
+    QSettings registry(registryPath(), QSettings::IniFormat);
+    registry.remove(QLatin1String(ProgId));
+    registry.sync();
+    return registry.status() == QSettings::NoError ? 0 : 1;
+}
+
+QObject *DllGetClassObject(const char *progId)
+{
+    if (!progId || QString::fromUtf8(progId).trimmed().compare(QLatin1String(ProgId), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return new clsDiviDozori;
+}
+
+int DllCanUnloadNow(void) { return clsDiviDozori::liveInstances() == 0 ? 0 : 1; }
+
+QObject *OpenConnection(const char *address)
+{
+    auto connection = std::make_unique<Connection>();
+    QString error;
+    if (!address || !connection->open(QString::fromUtf8(address), &error)) {
+        qWarning("k2vs5017: cannot open the database %s: %s", address ? address : "(none)",
+                 qPrintable(error));
+        return nullptr;
+    }
+    return connection.release();
+}
+
+} // extern "C"
