@@ -214,8 +214,9 @@ void FrmMaster::Form_Load()
         dtFromDate = GDtProcessDate.addDays(-previousDays);
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");
 
-        if (layout())
-            layout()->activate();
+        // Lay out before the window shows, so the grid knows its width for the columns.
+        layout()->activate();
+        fraBrowse->layout()->activate();
         {
             HourGlass wait;
             GridPopulate(browserQuery(adoCon(), GIntCompanyID, GIntDepartmentID, GIntFinancialID,

@@ -160,6 +160,12 @@ QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, b
         m_hook(sql);
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(forwardOnly);
+    if (params.isEmpty()) {
+        // PostgreSQL prepares only queries and data changes, not DDL or SET.
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     for (int i = 0; i < params.size(); ++i)
@@ -171,17 +177,24 @@ QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, b
 
 void Connection::fail(const QSqlError &error, const QString &sql) const
 {
+    // SQLite's driver files failed steps as connection errors: test the code first.
     qint32 number = DbErrorNumber::Statement;
-    if (error.type() == QSqlError::ConnectionError)
-        number = DbErrorNumber::Unspecified;
-    else if (isIntegrityViolation(error, m_engine))
+    if (isIntegrityViolation(error, m_engine))
         number = DbErrorNumber::IntegrityViolation;
+    else if (error.type() == QSqlError::ConnectionError && !isOpen())
+        number = DbErrorNumber::Unspecified;
     Q_UNUSED(sql);
     throw DbError(number, QStringLiteral("Connection"), error.text());
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
+    if (params.isEmpty()) {
+        QSqlQuery q = prepared(sql, params, true);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
     requireOpen();
     if (m_hook)
         m_hook(sql);

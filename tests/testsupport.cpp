@@ -1,0 +1,156 @@
+#include "testsupport.h"
+
+#include "basdividozori.h"
+#include "demodata.h"
+#include "schema.h"
+#include "textforms.h"
+
+#include <QApplication>
+#include <QAtomicInt>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+QAtomicInt counter;
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+} // namespace
+
+QStringList TestDatabase::engines()
+{
+    QStringList e{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("K2_TEST_PG_URL"))
+        e << QStringLiteral("postgresql");
+    return e;
+}
+
+void TestDatabase::addEngineColumn() { QTest::addColumn<QString>("engine"); }
+
+void TestDatabase::addEngineRows()
+{
+    for (const QString &e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+TestDatabase::TestDatabase(const QString &engine, Fill fill, int scale)
+    : m_connection(std::make_unique<Connection>()), m_postgres(engine == u"postgresql")
+{
+    const int n = counter.fetchAndAddRelaxed(1);
+    if (m_postgres) {
+        const QString adminUrl = qEnvironmentVariable("K2_TEST_PG_URL");
+        m_dropName = QStringLiteral("k2t_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+        Connection admin;
+        QString error;
+        if (!admin.open(adminUrl, &error))
+            qFatal("Cannot reach the test server: %s", qPrintable(error));
+        admin.execute(QStringLiteral("drop database if exists ") + m_dropName);
+        admin.execute(QStringLiteral("create database ") + m_dropName);
+        QUrl url(adminUrl);
+        url.setPath(u'/' + m_dropName);
+        m_address = url.toString();
+    } else {
+        m_tempFile = tempDir().filePath(QStringLiteral("db%1.sqlite").arg(n));
+        m_address = m_tempFile;
+    }
+    QString error;
+    if (!m_connection->open(m_address, &error))
+        qFatal("Cannot open the test database: %s", qPrintable(error));
+    if (fill != Fill::Empty)
+        Schema::create(*m_connection);
+    if (fill == Fill::Demo)
+        DemoData::generate(*m_connection, {scale});
+}
+
+TestDatabase::~TestDatabase()
+{
+    m_connection->close();
+    if (m_postgres) {
+        Connection admin;
+        if (admin.open(qEnvironmentVariable("K2_TEST_PG_URL"))) {
+            try {
+                admin.execute(QStringLiteral("drop database if exists ") + m_dropName);
+            } catch (const DbError &) {
+            }
+        }
+    } else {
+        QFile::remove(m_tempFile);
+        QFile::remove(m_tempFile + QStringLiteral("-wal"));
+        QFile::remove(m_tempFile + QStringLiteral("-shm"));
+    }
+}
+
+std::unique_ptr<Connection> TestDatabase::openAnother() const
+{
+    auto c = std::make_unique<Connection>();
+    if (!c->open(m_address))
+        qFatal("Cannot open a second connection");
+    return c;
+}
+
+void TestDatabase::makeSession(qint16 company, qint16 user, qint16 department)
+{
+    using namespace BasDiviDozori;
+    GAdoCon = m_connection.get();
+    GIntCompanyID = company;
+    GIntUserID = user;
+    GIntDepartmentID = department;
+    GIntFinancialID = DemoData::CurrentYear;
+    GDtProcessDate = DemoData::ProcessDate;
+    GStrMsgboxCaption = QStringLiteral("Varnet");
+    GStrMasterNewEditFlag.clear();
+}
+
+MessageRecorder::MessageRecorder()
+{
+    MessageBoxes::setHandler([this](const MessageRequest &r) {
+        messages.append(r);
+        return m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
+    });
+}
+
+MessageRecorder::~MessageRecorder() { MessageBoxes::setHandler({}); }
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList t;
+    for (const MessageRequest &m : messages)
+        t << m.text;
+    return t;
+}
+
+void whenModalShows(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+QStringList dump(Connection &connection, const QString &sql, const QVariantList &params)
+{
+    QStringList rows;
+    RecordSet rs = connection.openRecordSet(sql, params);
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList cells;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const QVariant v = rs.field(i);
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::QString)
+                cells << (Money::parse(v.toString()) ? TextForms::toMoney(v).toPlainString() : v.toString());
+            else
+                cells << TextForms::fieldText(v);
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}

@@ -1,0 +1,400 @@
+#include "basdividozori.h"
+#include "demodata.h"
+#include "flexgrid.h"
+#include "frmmaster.h"
+#include "suitecomponents.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace BasDiviDozori;
+
+namespace {
+
+struct Browser {
+    explicit Browser(TestDatabase &db, qint16 company = 1, qint16 user = 1, qint16 department = 0)
+    {
+        db.makeSession(company, user, department);
+        form = std::make_unique<FrmMaster>();
+        form->Form_Load();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    QPushButton *button(const char *name) const
+    {
+        return form->findChild<QPushButton *>(QLatin1String(name));
+    }
+    FlexGrid *grid() const { return form->grid(); }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int r = 1; r < grid()->rows(); ++r)
+            texts << grid()->textMatrix(r, c);
+        return texts;
+    }
+    int rowOf(const QString &number) const { return int(column(FrmMaster::ColNumber).indexOf(number)) + 1; }
+    // Which of New, Edit, Delete and Preview are enabled, as letters.
+    QString enabled() const
+    {
+        QString s;
+        for (auto [name, letter] : {std::pair{"cmdnew", 'N'}, {"CmdEdit", 'E'}, {"CmdDelete", 'D'}, {"cmdpreview", 'P'}})
+            if (button(name)->isEnabled())
+                s += QLatin1Char(letter);
+        return s;
+    }
+    std::unique_ptr<FrmMaster> form;
+};
+
+} // namespace
+
+class TestBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void query_data();
+    void query();
+    void opensWithTheWindowsSettlements();
+    void emptyList();
+    void rights_data();
+    void rights();
+    void cancelledRowsStayRed();
+    void freezeDateDisablesDelete();
+    void missingSettingsAndUser_data();
+    void missingSettingsAndUser();
+    void closedDatabaseIsReported();
+    void newOpensTheEntryWindow();
+    void keyboard();
+    void doubleClickEditsLiveRowsOnly();
+    void enableAfterSave();
+    void updateEditedRow();
+    void gridSettingsAreKept();
+};
+
+void TestBrowser::query_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("department");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QStringList>("numbers");
+    for (const QString &e : TestDatabase::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" all departments, shorter numbers first")))
+            << e << 0 << QDate(2026, 5, 24)
+            << QStringList{"RT/1", "RT/2", "ST/1", "ST/2", "ST/3", "ST/4", "ST/9", "ST/10"};
+        QTest::newRow(qPrintable(e + QStringLiteral(" one department")))
+            << e << 2 << QDate(2026, 5, 24) << QStringList{"RT/1", "RT/2", "ST/9"};
+        QTest::newRow(qPrintable(e + QStringLiteral(" window starts on a settlement date")))
+            << e << 0 << QDate(2026, 11, 20) << QStringList{"ST/4", "ST/9", "ST/10"};
+    }
+}
+
+void TestBrowser::query()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, department);
+    QFETCH(QDate, from);
+    QFETCH(QStringList, numbers);
+    TestDatabase db(engine);
+    const BoundQuery q = FrmMaster::browserQuery(db.connection(), 1, qint16(department), 3, from);
+    QStringList got, references, cancelled;
+    RecordSet rs = db.connection().openRecordSet(q.sql, q.params);
+    QCOMPARE(rs.fieldCount(), 6);
+    for (; !rs.eof(); rs.moveNext()) {
+        got << rs.field(1).toString();
+        references << rs.field(3).toString();
+        cancelled << rs.field(5).toString();
+    }
+    QCOMPARE(got, numbers);
+    if (department == 0 && from == QDate(2026, 5, 24)) {
+        // Shop credit notes name no source number; the other kinds do.
+        QCOMPARE(references, (QStringList{"", "SPR404", "RV101", "CN205", "GRN505", "RV107", "RV106", "RV101"}));
+        QCOMPARE(cancelled, (QStringList{"No", "No", "No", "No", "No", "Yes", "No", "No"}));
+    }
+}
+
+void TestBrowser::opensWithTheWindowsSettlements()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QAbstractItemModelTester tester(b.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(b.form->windowTitle(), QStringLiteral("Customer Settlement"));
+    QCOMPARE(b.form->fromDate(), QDate(2026, 5, 24));
+    QCOMPARE(b.grid()->rows(), 9);
+    QCOMPARE(b.grid()->cols(), 6);
+    QCOMPARE(b.grid()->colWidth(0), 0);
+    QVERIFY(b.grid()->colWidth(1) > 0);
+    QCOMPARE(b.column(FrmMaster::ColId).first(), QStringLiteral("4"));
+    QCOMPARE(b.grid()->textMatrix(1, FrmMaster::ColDate), QStringLiteral("05/10/2026"));
+    const QStringList headings{"Settlment No", "Date", "Ref No", "Customer Name", "Cancelled"};
+    for (int c = 1; c <= 5; ++c)
+        QCOMPARE(b.grid()->textMatrix(0, c), headings[c - 1]);
+    auto *sortColumns = b.form->findChild<QComboBox *>(QStringLiteral("cboColNames"));
+    QCOMPARE(sortColumns->count(), 5);
+    QCOMPARE(sortColumns->itemData(4).toInt(), 5);
+    // The last row is current and selected, and the columns fill the grid.
+    QCOMPARE(b.grid()->row(), 8);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    int sum = 0;
+    for (int c = 0; c < 6; ++c)
+        sum += b.grid()->colWidth(c);
+    QVERIFY(sum >= b.grid()->widthTwips() - 400);
+    QCOMPARE(GIntInterfaceID, InterfaceId);
+    QCOMPARE(GIntUserGroupID, qint16(1));
+    QCOMPARE(GStrGridTable, QStringLiteral("CustomerSettlementHeader"));
+}
+
+void TestBrowser::emptyList()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.connection().execute(QStringLiteral("insert into auserrights (userid, interfaceid, functionrights) values (6, 5011, 'NEDP')"));
+    db.connection().execute(QStringLiteral("insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
+    Browser b(db, 2, 6);
+    QCOMPARE(b.grid()->rows(), 2);
+    QCOMPARE(b.grid()->textMatrix(1, 1), QString());
+    QCOMPARE(b.grid()->textMatrix(0, 1), QStringLiteral("Settlment No"));
+    QCOMPARE(b.enabled(), QStringLiteral("NP"));
+}
+
+void TestBrowser::rights_data()
+{
+    QTest::addColumn<QVariant>("rights");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("all four") << QVariant("NEDP") << "NEDP";
+    QTest::newRow("letters in any case") << QVariant("ne") << "NE";
+    QTest::newRow("padded") << QVariant("  p ") << "P";
+    QTest::newRow("ADMIN grants none") << QVariant("ADMIN") << "";
+    QTest::newRow("admin in lower case grants none") << QVariant("admin") << "";
+    QTest::newRow("empty text") << QVariant("") << "";
+    QTest::newRow("no rights row: Preview keeps its state") << QVariant() << "P";
+}
+
+void TestBrowser::rights()
+{
+    QFETCH(QVariant, rights);
+    QFETCH(QString, enabled);
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.connection().execute(QStringLiteral("delete from auserrights where userid = 1 and interfaceid = 5011"));
+    if (!rights.isNull())
+        db.connection().execute(QStringLiteral("insert into auserrights (userid, interfaceid, functionrights) values (1, 5011, ?)"),
+                                {rights});
+    Browser b(db);
+    // The current row is ST/10: live and after the freeze date.
+    QCOMPARE(b.enabled(), enabled);
+}
+
+void TestBrowser::cancelledRowsStayRed()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    const int cancelled = b.rowOf(QStringLiteral("ST/4"));
+    const int live = b.rowOf(QStringLiteral("ST/9"));
+    QCOMPARE(b.grid()->rowForeColor(cancelled), QColor(255, 0, 0));
+    QVERIFY(!b.grid()->rowForeColor(live).isValid());
+    const QModelIndex cell = b.grid()->model()->index(cancelled - 1, 3);
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+    b.grid()->selectWholeRow(cancelled);
+    QCOMPARE(b.grid()->palette().color(QPalette::HighlightedText), QColor(255, 0, 0));
+    QVERIFY(!b.button("CmdDelete")->isEnabled());
+    QVERIFY(b.button("CmdEdit")->isEnabled());
+
+    b.grid()->selectWholeRow(live);
+    QCOMPARE(b.grid()->palette().color(QPalette::HighlightedText),
+             QApplication::palette().color(QPalette::HighlightedText));
+    QVERIFY(b.button("CmdDelete")->isEnabled());
+
+    b.grid()->selectionModel()->select(b.grid()->model()->index(cancelled - 1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(b.grid()->selectedRowCount(), 2);
+    QCOMPARE(b.grid()->palette().color(QPalette::HighlightedText), QColor(0, 255, 255));
+}
+
+void TestBrowser::freezeDateDisablesDelete()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    // Freeze on ST/3's date: that row is frozen, the day after is not.
+    db.connection().execute(QStringLiteral("update miscsettings set accountsfreezedate = ?"), {QDate(2026, 11, 2)});
+    Browser b(db);
+    MessageRecorder messages;
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/3")));
+    QVERIFY(!b.button("CmdDelete")->isEnabled());
+    QVERIFY(b.button("CmdEdit")->isEnabled());
+    b.form->CmdDelete_Click();
+    QCOMPARE(messages.texts(), QStringList{"This entry cannot be deleted because the date is before account freeze date"});
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Information);
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/10")));
+    QVERIFY(b.button("CmdDelete")->isEnabled());
+}
+
+void TestBrowser::missingSettingsAndUser_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("no settings: window starts at the process date") << "delete from asettings" << 1 << 1 << "NEDP";
+    QTest::newRow("user without a row") << "delete from ausers where userid = 1" << 1 << 8 << "NEDP";
+    QTest::newRow("user without a rights row") << "" << 5 << 8 << "P";
+}
+
+void TestBrowser::missingSettingsAndUser()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, user);
+    QFETCH(int, rows);
+    QFETCH(QString, enabled);
+    TestDatabase db(QStringLiteral("sqlite"));
+    if (!statement.isEmpty())
+        db.connection().execute(statement);
+    const QStringList before = dump(db.connection(), QStringLiteral("select * from customersettlementheader order by csid"));
+    MessageRecorder messages;
+    Browser b(db, 1, qint16(user));
+    QCOMPARE(messages.messages.size(), 0);
+    QCOMPARE(b.grid()->rows() - 1, rows);
+    if (rows == 1)
+        QCOMPARE(b.grid()->textMatrix(1, 1), QString());
+    QCOMPARE(b.enabled(), rows == 1 ? QString(enabled).remove(u'E').remove(u'D') : enabled);
+    QCOMPARE(dump(db.connection(), QStringLiteral("select * from customersettlementheader order by csid")), before);
+}
+
+void TestBrowser::closedDatabaseIsReported()
+{
+    Connection closed;
+    GAdoCon = &closed;
+    GIntCompanyID = 1;
+    MessageRecorder messages;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Form_Load")));
+    FrmMaster form;
+    form.Form_Load();
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Critical);
+    QVERIFY(messages.texts()[0].contains(u"not open"));
+    QCOMPARE(form.grid()->rows(), 1);
+    GAdoCon = nullptr;
+}
+
+void TestBrowser::newOpensTheEntryWindow()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QString opened;
+    whenModalShows([&](QWidget *w) {
+        opened = w->objectName() + u'|' + w->windowTitle() + u'|' + GStrMasterNewEditFlag;
+        w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    });
+    const QDateTime before = QDateTime::currentDateTime();
+    b.button("cmdnew")->click();
+    QCOMPARE(opened, QStringLiteral("frmCust|Customer Settlement|N"));
+    QVERIFY(GObjUserAuditing->LoggedTime >= before.addSecs(-1));
+    QVERIFY(b.form->isVisible());
+}
+
+void TestBrowser::keyboard()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
+    b.button("cmdpreview")->setFocus();
+    QTest::keyClick(b.button("cmdpreview"), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(b.grid()->hasFocus());
+
+    bool opened = false;
+    whenModalShows([&](QWidget *w) { opened = true; w->close(); });
+    QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(opened);
+
+    // Without the right to create, Ctrl+Enter does nothing.
+    b.button("cmdnew")->setEnabled(false);
+    MessageRecorder messages;
+    GStrMasterNewEditFlag.clear();
+    QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == b.form.get());
+    QCOMPARE(GStrMasterNewEditFlag, QString());
+
+    // Enter in the sort column list moves on to the next control.
+    auto *columns = b.form->findChild<QComboBox *>(QStringLiteral("cboColNames"));
+    columns->setFocus();
+    QTest::keyClick(columns, Qt::Key_Return);
+    QVERIFY(!columns->hasFocus());
+}
+
+void TestBrowser::doubleClickEditsLiveRowsOnly()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    GStrMasterNewEditFlag.clear();
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/4")));
+    b.form->flexMaster_DblClick();
+    QCOMPARE(GStrMasterNewEditFlag, QString());
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
+    b.grid()->setFocus();
+    QTest::keyClick(b.grid(), Qt::Key_Return);
+    QCOMPARE(GStrMasterNewEditFlag, QStringLiteral("E"));
+}
+
+void TestBrowser::enableAfterSave()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.connection().execute(QStringLiteral("update auserrights set functionrights = 'NE' where userid = 1 and interfaceid = 5011"));
+    Browser b(db);
+    for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete"})
+        b.button(name)->setEnabled(false);
+    b.form->DiableEnableControls(true);
+    QCOMPARE(b.enabled(), QStringLiteral("NE"));
+}
+
+void TestBrowser::updateEditedRow()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Connection &c = db.connection();
+    const QString insert = QStringLiteral(
+        "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, departmentid, receiptid, cancelled, financialid) "
+        "values (?, ?, ?, ?, ?, 1, ?, 0, 3)");
+    {
+        // A first settlement in an empty browser fills the one empty row.
+        db.connection().execute(QStringLiteral("insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
+        Browser b(db, 2, 6);
+        c.execute(insert, {2, 1, QStringLiteral("N/1"), QDate(2026, 12, 9), 101, QVariant()});
+        GStrMasterNewEditFlag = QStringLiteral("N");
+        UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {1}, 1);
+        QCOMPARE(b.grid()->rows(), 2);
+        QCOMPARE(b.column(1), QStringList{"N/1"});
+        QCOMPARE(b.grid()->textMatrix(1, 0), QStringLiteral("1"));
+    }
+    Browser b(db);
+    c.execute(insert, {1, 10, QStringLiteral("ST/11"), QDate(2026, 12, 9), 2, 102});
+    GStrMasterNewEditFlag = QStringLiteral("N");
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
+    QCOMPARE(b.grid()->rows(), 10);
+    QCOMPARE(b.grid()->row(), 9);
+    QCOMPARE(b.grid()->textMatrix(9, 0), QStringLiteral("10"));
+    QCOMPARE(b.grid()->textMatrix(9, 3), QStringLiteral("RV102"));
+    QCOMPARE(b.grid()->textMatrix(9, 4), QStringLiteral("Blue Line Hotels"));
+
+    // Edited: the current row takes the saved values.
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
+    c.execute(QStringLiteral("update customersettlementheader set cancelled = 1 where csid = 9"));
+    GStrMasterNewEditFlag = QStringLiteral("E");
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {9}, 9);
+    QCOMPARE(b.grid()->textMatrix(b.rowOf(QStringLiteral("ST/9")), 5), QStringLiteral("Yes"));
+    QCOMPARE(b.grid()->rows(), 10);
+}
+
+void TestBrowser::gridSettingsAreKept()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    {
+        Browser b(db);
+        b.grid()->setColWidth(4, 4500);
+        b.button("CmdClose")->click();
+        QVERIFY(!b.form->isVisible());
+    }
+    Browser again(db);
+    QCOMPARE(again.grid()->colWidth(4), 4500);
+    QCOMPARE(again.grid()->colWidth(0), 0);
+}
+
+QTEST_MAIN(TestBrowser)
+#include "tst_browser.moc"

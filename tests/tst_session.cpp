@@ -1,0 +1,360 @@
+#include "basdividozori.h"
+#include "clsdividozori.h"
+#include "demodata.h"
+#include "suitecomponents.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace BasDiviDozori;
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void reduceErrorNumber_data();
+    void reduceErrorNumber();
+    void reportErrorLogsAndShows();
+    void reportErrorWithoutDatabase();
+    void factoryByProgId_data();
+    void factoryByProgId();
+    void freezeDate_data();
+    void freezeDate();
+    void userGroupDepartments_data();
+    void userGroupDepartments();
+    void commonDbLookups_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void commonDbLookups();
+    void amountKeys_data();
+    void amountKeys();
+    void changeTrackingAndAudit();
+    void enterMovesToNextControl();
+    void entryPoints();
+    void propertiesByName();
+    void showSetsTheSession();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestSession::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+void TestSession::reduceErrorNumber_data()
+{
+    QTest::addColumn<qint32>("number");
+    QTest::addColumn<qint32>("reduced");
+    QTest::newRow("five digits unchanged") << 12345 << 12345;
+    QTest::newRow("negative five digits unchanged") << -12345 << -12345;
+    QTest::newRow("small") << 6 << 6;
+    QTest::newRow("provider error keeps last five") << qint32(0x80040E2F) << 17873;
+    QTest::newRow("six digits") << 123456 << 23456;
+}
+
+void TestSession::reduceErrorNumber()
+{
+    QFETCH(qint32, number);
+    QFETCH(qint32, reduced);
+    QCOMPARE(BasDiviDozori::reduceErrorNumber(number), reduced);
+}
+
+void TestSession::reportErrorLogsAndShows()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession(1, 2);
+    MessageRecorder messages;
+    qint32 number = qint32(0x80040E2F);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error 17873")));
+    ReportError(QStringLiteral("FrmMaster"), 2, QStringLiteral("Form_Load "), number,
+                QStringLiteral("Connection"), QStringLiteral("broken"), QStringLiteral("N"));
+    QCOMPARE(number, 17873);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(messages.messages[0].title, QStringLiteral("Varnet"));
+    QVERIFY(messages.texts()[0].contains(u"broken"));
+    QCOMPARE(dump(db.connection(), QStringLiteral("select formname, username, procedurename, errornumber, context from aerrorlog")),
+             QStringList{QStringLiteral("FrmMaster|clerk|Form_Load |17873|N")});
+
+    // Inside an open transaction nothing is written: the rollback would take it away anyway.
+    db.connection().beginTrans();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("again")));
+    ReportException(QStringLiteral("frmCust "), QStringLiteral("cmdOk_Click "),
+                    RuntimeError(5, QStringLiteral("x"), QStringLiteral("again")), QStringLiteral("N"));
+    db.connection().rollbackTrans();
+    QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), 1);
+}
+
+void TestSession::reportErrorWithoutDatabase()
+{
+    Connection closed;
+    GAdoCon = &closed;
+    MessageRecorder messages;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Overflow|out of range")));
+    trapErrors(QStringLiteral("FrmMaster"), QStringLiteral("GridPopulate "),
+               [] { throw std::overflow_error("Amount out of range"); });
+    QCOMPARE(messages.messages.size(), 1);
+    QVERIFY(messages.texts()[0].startsWith(u"Error 6 "));
+    GAdoCon = nullptr;
+}
+
+void TestSession::factoryByProgId_data()
+{
+    QTest::addColumn<QString>("progId");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("db") << "CommonModule.clsCommonDb" << "ClsCommonDb";
+    QTest::newRow("any case") << "commonmodule.CLSCOMMONGEN" << "ClsCommonGen";
+    QTest::newRow("auditing") << "UserAuditing.clsUserAuditing" << "ClsUserAuditing";
+    QTest::newRow("colour") << "Formcolor.clsFormcolor" << "ClsFormcolor";
+    QTest::newRow("grid") << "MasterGridSetting.clsMasterGridSetting" << "ClsMasterGridSetting";
+    QTest::newRow("errors") << "ErrorHandler.ErrorDetails" << "ErrorDetails";
+    QTest::newRow("unknown") << "Crystal.CRPE.Application" << "";
+}
+
+void TestSession::factoryByProgId()
+{
+    QFETCH(QString, progId);
+    QFETCH(QString, className);
+    std::unique_ptr<QObject> o(createSuiteObject(progId));
+    QCOMPARE(o ? QString::fromLatin1(o->metaObject()->className()) : QString(), className);
+}
+
+void TestSession::freezeDate_data()
+{
+    QTest::addColumn<QDate>("freeze");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("no freeze date") << QDate() << QDate(2020, 1, 1) << false;
+    QTest::newRow("on the freeze date") << QDate(2026, 6, 30) << QDate(2026, 6, 30) << true;
+    QTest::newRow("before it") << QDate(2026, 6, 30) << QDate(2026, 6, 1) << true;
+    QTest::newRow("a day later") << QDate(2026, 6, 30) << QDate(2026, 7, 1) << false;
+}
+
+void TestSession::freezeDate()
+{
+    QFETCH(QDate, freeze);
+    QFETCH(QDate, date);
+    QFETCH(bool, frozen);
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    db.connection().execute(QStringLiteral("update miscsettings set accountsfreezedate = ?"),
+                            {freeze.isValid() ? QVariant(freeze) : QVariant()});
+    QCOMPARE(GetAccountsFreezeDate(), freeze);
+    QCOMPARE(IsFrozenDate(date), frozen);
+}
+
+void TestSession::userGroupDepartments_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("two departments") << 1 << " IN (1,2)";
+    QTest::newRow("one department") << 2 << " IN (1)";
+    QTest::newRow("no department") << 9 << " IN (0)";
+}
+
+void TestSession::userGroupDepartments()
+{
+    QFETCH(int, group);
+    QFETCH(QString, list);
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    GIntUserGroupID = qint16(group);
+    LoadUserGroupDepartments();
+    QCOMPARE(GStrDepartmentList, list);
+}
+
+void TestSession::commonDbLookups()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    db.makeSession();
+    ClsCommonDb objDb;
+    QCOMPARE(objDb.adocon(), &db.connection());
+    objDb.setStrTableName(QStringLiteral("ausers where userid = ?"), {2});
+    QCOMPARE(objDb.fnReturnField(QStringLiteral("username")).toString(), QStringLiteral("clerk"));
+    objDb.setStrTableName(QStringLiteral("ausers"));
+    QVERIFY(objDb.fnReturnField(QStringLiteral("username"), QStringLiteral("userid = ?"), {99}).isNull());
+    objDb.setStrTableName(QStringLiteral("CustomerSettlementHeader where companyid = ?"), {1});
+    QCOMPARE(objDb.fnGetNextMaxNo(QStringLiteral("CSID")), 10);
+    objDb.setStrTableName(QStringLiteral("CustomerSettlementHeader where companyid = ?"), {2});
+    QCOMPARE(objDb.fnGetNextMaxNo(QStringLiteral("CSID")), 1);
+
+    QComboBox combo;
+    objDb.setStrTableName(QStringLiteral("acustomermaster a, acurrencymaster b"));
+    objDb.populateComboorList(&combo, QStringLiteral("a.customerid"),
+                              QStringLiteral("a.customername || '--->' || b.currencyname"),
+                              QStringLiteral("a.companyid = ? and a.currencyid = b.currencyid"), {1});
+    QCOMPARE(combo.count(), 8);
+    QCOMPARE(combo.currentIndex(), -1);
+    ClsCommonGen objGen;
+    objGen.selectcomboitembyvalue(&combo, 3);
+    QCOMPARE(combo.currentText(), QStringLiteral("Cedar Pharmacy--->EUR"));
+}
+
+void TestSession::amountKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("digit") << "12" << 2 << "3" << true;
+    QTest::newRow("point") << "12" << 2 << "." << true;
+    QTest::newRow("second point") << "1.2" << 3 << "." << false;
+    QTest::newRow("third decimal") << "1.25" << 4 << "9" << false;
+    QTest::newRow("sixteenth digit") << "123456789012345" << 15 << "1" << false;
+    QTest::newRow("fifteenth digit") << "12345678901234" << 14 << "1" << true;
+    QTest::newRow("letter") << "1" << 1 << "a" << false;
+    QTest::newRow("minus") << "" << 0 << "-" << false;
+    QTest::newRow("digit before decimals") << "1.25" << 0 << "9" << true;
+    QTest::newRow("backspace") << "1.25" << 4 << "\b" << true;
+}
+
+void TestSession::amountKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, key);
+    QFETCH(bool, accepted);
+    QLineEdit box(text);
+    box.setCursorPosition(cursor);
+    int code = key[0].unicode();
+    ClsCommonGen().textvalidatenum(&box, code, 15, 2);
+    QCOMPARE(code != 0, accepted);
+}
+
+void TestSession::changeTrackingAndAudit()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    QWidget window;
+    auto *text = new QLineEdit(&window);
+    text->setObjectName(QStringLiteral("txtSettleNo"));
+    auto *check = new QCheckBox(&window);
+    check->setObjectName(QStringLiteral("chkOne"));
+    ClsUserAuditing audit;
+    Connection *c = &db.connection();
+    audit.OpenObject(c, 1, 1, 0, InterfaceId, QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+    QVERIFY(!audit.DataChanged(&window)); // nothing recorded yet
+    audit.SaveInToTag(&window);
+    QVERIFY(!audit.DataChanged(&window));
+    check->setChecked(true);
+    QVERIFY(audit.DataChanged(&window));
+    check->setChecked(false);
+    QVERIFY(!audit.DataChanged(&window));
+    text->setText(QStringLiteral("ST/5"));
+    QVERIFY(audit.DataChanged(&window));
+
+    audit.SaveUserAuditingInfo(5, QStringLiteral("ST/5"), true, QStringLiteral("N"), &window);
+    QCOMPARE(dump(db.connection(), QStringLiteral("select companyid, userid, interfaceid, recordid, recordno, mode from auserauditing")),
+             QStringList{QStringLiteral("1|1|5011|5|ST/5|N")});
+    QVERIFY(db.connection().scalar(QStringLiteral("select details from auserauditing")).toString().contains(u"txtSettleNo=ST/5"));
+}
+
+void TestSession::enterMovesToNextControl()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QComboBox;
+    auto *second = new QLineEdit;
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    first->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    int key = 13;
+    EnterToTab(key);
+    QCOMPARE(key, 0);
+    QVERIFY(second->hasFocus());
+    int other = 65;
+    EnterToTab(other);
+    QCOMPARE(other, 65);
+}
+
+void TestSession::entryPoints()
+{
+    const int before = clsDiviDozori::liveInstances();
+    QVERIFY(!DllGetClassObject("k2vs5017.Other"));
+    QVERIFY(!DllGetClassObject(nullptr));
+    std::unique_ptr<QObject> one(DllGetClassObject("K2VS5017.CLSDIVIDOZORI"));
+    QVERIFY(qobject_cast<clsDiviDozori *>(one.get()));
+    QCOMPARE(DllCanUnloadNow(), 1);
+    one.reset();
+    QCOMPARE(clsDiviDozori::liveInstances(), before);
+    if (before == 0)
+        QCOMPARE(DllCanUnloadNow(), 0);
+
+    QCOMPARE(DllRegisterServer(), 0);
+    const QString file = m_config.filePath(QStringLiteral("varnet/components.ini"));
+    {
+        QSettings registry(file, QSettings::IniFormat);
+        QVERIFY(registry.value(QStringLiteral("k2vs5017.clsDiviDozori/library")).toString().contains(u"libk2vs5017"));
+    }
+    QCOMPARE(DllUnregisterServer(), 0);
+    QSettings registry(file, QSettings::IniFormat);
+    QVERIFY(registry.childGroups().isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open the database")));
+    QVERIFY(!OpenConnection("/nonexistent-folder/x.sqlite"));
+}
+
+void TestSession::propertiesByName()
+{
+    std::unique_ptr<QObject> component(DllGetClassObject("k2vs5017.clsDiviDozori"));
+    // An unset connection is a fresh, closed one, never nothing.
+    auto *fresh = qobject_cast<Connection *>(component->property("adocon").value<QObject *>());
+    QVERIFY(fresh);
+    QVERIFY(!fresh->isOpen());
+    QVERIFY(component->setProperty("intCompanyID", 7));
+    QVERIFY(component->setProperty("dtProcessDate", QDate(2026, 1, 2)));
+    QVERIFY(component->setProperty("strMsgboxCaption", QStringLiteral("Title")));
+    QCOMPARE(component->property("intCompanyID").toInt(), 7);
+    QCOMPARE(component->property("dtProcessDate").toDate(), QDate(2026, 1, 2));
+    const QStringList names{"adocon", "strMsgboxCaption", "intCompanyID", "intUserID", "intdepartmentid",
+                            "intFinancialID", "dtProcessDate"};
+    const QMetaObject *meta = component->metaObject();
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(QString::fromLatin1(meta->property(meta->propertyOffset() + i).name()), names[i]);
+    QVERIFY(meta->indexOfMethod("Show()") >= 0);
+}
+
+void TestSession::showSetsTheSession()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    for (qint16 user : {qint16(1), qint16(2)}) {
+        std::unique_ptr<QObject> component(DllGetClassObject("k2vs5017.clsDiviDozori"));
+        component->setProperty("adocon", QVariant::fromValue<QObject *>(&db.connection()));
+        component->setProperty("intCompanyID", 1);
+        component->setProperty("intUserID", user);
+        component->setProperty("intdepartmentid", user == 2 ? 1 : 0);
+        component->setProperty("intFinancialID", 3);
+        component->setProperty("dtProcessDate", DemoData::ProcessDate);
+        component->setProperty("strMsgboxCaption", QStringLiteral("Desk %1").arg(user));
+        int rows = 0;
+        whenModalShows([&](QWidget *w) {
+            rows = w->findChild<QTableView *>(QStringLiteral("flexMaster"))->model()->rowCount();
+            w->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
+        });
+        QVERIFY(QMetaObject::invokeMethod(component.get(), "Show"));
+        QCOMPARE(GIntUserID, user);
+        QCOMPARE(GStrMsgboxCaption, QStringLiteral("Desk %1").arg(user));
+        QCOMPARE(GAdoCon.data(), &db.connection());
+        QCOMPARE(GIntDepartmentID, qint16(user == 2 ? 1 : 0));
+        // The clerk's department sees fewer settlements.
+        QCOMPARE(rows, user == 1 ? 8 : 5);
+    }
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
