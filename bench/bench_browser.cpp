@@ -1,0 +1,86 @@
+// Time from Show to a filled browser grid against the bare browser query on
+// the same database through the same driver, and the process's peak memory.
+#include "benchsupport.h"
+#include "basdividozori.h"
+#include "clsdividozori.h"
+#include "connection.h"
+#include "demodata.h"
+#include "flexgrid.h"
+#include "frmmaster.h"
+#include "schema.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int settlements = argc > 1 ? atoi(argv[1]) : 100000;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+    {
+        Connection build;
+        build.open(path);
+        Schema::create(build);
+        DemoData::generate(build, {settlements});
+    }
+    Connection connection;
+    connection.open(path);
+
+    const QDate from = DemoData::ProcessDate.addDays(-200);
+    const BoundQuery query = FrmMaster::browserQuery(connection, 1, 0, DemoData::CurrentYear, from);
+    int bareRows = 0;
+    auto bare = [&] {
+        QSqlQuery q(QSqlDatabase::database(connection.connectionName()));
+        q.setForwardOnly(true);
+        q.prepare(query.sql);
+        for (int i = 0; i < query.params.size(); ++i)
+            q.bindValue(i, query.params[i].typeId() == QMetaType::QDate
+                               ? QVariant(query.params[i].toDate().toString(Qt::ISODate))
+                               : query.params[i]);
+        q.exec();
+        bareRows = 0;
+        while (q.next()) {
+            for (int c = 0; c < 6; ++c)
+                q.value(c);
+            ++bareRows;
+        }
+    };
+    bare(); // warm the file cache for both
+    const double bareMs = medianMs(5, bare);
+
+    int gridRows = 0;
+    auto show = [&] {
+        clsDiviDozori component;
+        component.setAdocon(&connection);
+        component.setIntCompanyID(1);
+        component.setIntUserID(1);
+        component.setIntFinancialID(DemoData::CurrentYear);
+        component.setDtProcessDate(DemoData::ProcessDate);
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *w = qobject_cast<FrmMaster *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                gridRows = w->grid()->rows() - 1;
+                w->close();
+            }
+        });
+        poll.start();
+        component.Show();
+    };
+    const double showMs = medianMs(5, show);
+    if (gridRows != bareRows) {
+        std::fprintf(stderr, "grid has %d rows, the query %d\n", gridRows, bareRows);
+        return 1;
+    }
+    std::printf("# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
+    figure("browser_open_ratio", showMs / bareMs);
+    figure("browser_open_peak_mb", peakMb());
+    return 0;
+}
