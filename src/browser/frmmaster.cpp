@@ -445,6 +445,7 @@ void FrmMaster::cmdNew_Click()
             GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
         GStrMasterNewEditFlag = QStringLiteral("N");
         frmCust entry(this);
+        entry.Form_Load();
         entry.exec();
         flexMaster_SelChange();
     });

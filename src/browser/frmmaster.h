@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QVariant>
 
+#include "connection.h"
+
 class ClsCommonDb;
 class ClsCommonGen;
 class Connection;
@@ -15,12 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// A statement with the values it binds.
-struct BoundQuery {
-    QString sql;
-    QVariantList params;
-};
 
 // The settlement browser: the company's recent settlements and the commands.
 class FrmMaster : public QDialog {

@@ -40,6 +40,12 @@ public:
     using RuntimeError::RuntimeError;
 };
 
+// A statement with the values it binds.
+struct BoundQuery {
+    QString sql;
+    QVariantList params;
+};
+
 // Rows of one statement, read forward from the first; fields by position or
 // by name (names compare without regard to case).
 class RecordSet {

@@ -54,6 +54,10 @@ struct InvoiceKindInfo {
     const char *shopColumn;
     bool settledMayBeNull;     // an empty value counts as 0.00
     bool reversedOnCancel;
+    // Where receipt vouchers record what they received against the invoice,
+    // and the invoice's type in vwTotalInvoiceReceiptAmount (shop kinds).
+    const char *receiptColumn;
+    const char *viewType;
 };
 
 const std::array<InvoiceKindInfo, 12> &invoiceKinds();

@@ -15,6 +15,105 @@ const char *const SettledBySource = R"(round(coalesce((select sum(d.settlementam
 
 QString settledBy(const char *condition) { return QString::fromLatin1(SettledBySource).arg(QLatin1String(condition)); }
 
+// One kind of outstanding document: what it was, less what live settlements
+// and live receipt vouchers took from it.
+struct OpenBranch {
+    const char *code;
+    const char *from;       // table with alias x, joins included
+    const char *filter;     // extra condition, may be empty
+    const char *company, *customer, *department, *location, *number, *date, *amount, *id, *shop;
+    const char *settledColumn, *receiptColumn;
+    bool byShop;            // settlements and receipts are matched on the shop too
+};
+
+QString openBranch(const OpenBranch &b)
+{
+    const QString shopMatch = b.byShop ? QStringLiteral(" and cd.shopid = %1").arg(QLatin1String(b.shop)) : QString();
+    const QString receiptShop = b.byShop ? QStringLiteral(" and rd.shopid = %1").arg(QLatin1String(b.shop)) : QString();
+    const QString settled = QStringLiteral(
+        "coalesce((select sum(cd.settlementamount) from customersettlementdetail cd "
+        "join customersettlementheader ch on ch.companyid = cd.companyid and ch.csid = cd.csid "
+        "where ch.cancelled = 0 and cd.companyid = %1 and cd.%2 = %3%4), 0)")
+        .arg(QLatin1String(b.company), QLatin1String(b.settledColumn), QLatin1String(b.id), shopMatch);
+    const QString received = QStringLiteral(
+        "coalesce((select sum(rd.amountreceived) from receiptvoucherdetails rd "
+        "join receiptvoucherheader rh on rh.companyid = rd.companyid and rh.receiptid = rd.receiptid "
+        "where rh.cancelled = 0 and rd.companyid = %1 and rd.%2 = %3%4), 0)")
+        .arg(QLatin1String(b.company), QLatin1String(b.receiptColumn), QLatin1String(b.id), receiptShop);
+    QString sql = QStringLiteral(
+        "select %1 as companyid, %2 as customerid, %3 as departmentid, %4 as location, %5 as invoiceno, "
+        "%6 as invoicedate, %7 as invoiceamount, %8 as settledamount, %9 as receivedamount, ")
+        .arg(QLatin1String(b.company), QLatin1String(b.customer), QLatin1String(b.department),
+             QLatin1String(b.location), QLatin1String(b.number), QLatin1String(b.date),
+             QLatin1String(b.amount), settled, received);
+    sql += QStringLiteral("%1 as invoiceid, '%2' as invoicetype, %3 as shopid from %4")
+               .arg(QLatin1String(b.id), QLatin1String(b.code), QLatin1String(b.shop), QLatin1String(b.from));
+    if (*b.filter)
+        sql += QStringLiteral(" where ") + QLatin1String(b.filter);
+    return sql;
+}
+
+QString openInvoicesView()
+{
+    static const OpenBranch branches[] = {
+        {"HSERVICE", "accountsinvoiceheader x", "", "x.companyid", "x.customerid", "x.departmentid",
+         "'Head Quarters'", "x.invoiceno", "x.invoicedate",
+         "coalesce((select sum(d.serviceqty * d.amount) from serviceinvoicedetails d "
+         "where d.companyid = x.companyid and d.invoiceid = x.invoiceid), 0)",
+         "x.invoiceid", "0", "accinvoiceid", "hqaccountsinvoiceid", false},
+        {"HDEBIT", "debitcreditnote x", "x.dcntype = 'D'", "x.dcncompanyid", "x.dcncustomerid",
+         "x.dcndepartmentid", "'Head Quarters'", "x.dcnno", "x.dcndate", "x.dcnamount", "x.dcnid", "0",
+         "dcnid", "dcnid", false},
+        {"payment", "ahqpaymentvoucherheader x", "", "x.phcompanyid", "x.phcustomerid", "null",
+         "'Head Quarters'", "x.phpaymentno", "x.phpaymentdate", "x.phamount", "x.phpaymentid",
+         "coalesce(x.shopid, 0)", "paymentid", "phpaymentid", false},
+        {"FINE", "afineheader x", "coalesce(x.shopid, 0) = 0", "x.fhcompanyid", "x.fhcustomerid", "null",
+         "'Head Quarters'", "x.fhfineno", "x.fhlastfinecaldate",
+         "coalesce((select sum(d.fdfineamount) from afinedetail d where d.fdfineid = x.fhfineid), 0)",
+         "x.fhfineid", "0", "fineid", "fineid", false},
+        {"SDEBIT", "losdebitcreditnote x join ashops s on s.shopid = x.losdcnshopid", "x.losdcntype = 'D'",
+         "x.losdcncompanyid", "x.losdcncustomerid", "s.departmentid", "s.shopname", "x.losdcnno",
+         "x.losdcndate", "x.losdcnamount", "x.losdcnid", "x.losdcnshopid", "losdcnid", "losdcnid", true},
+        {"SSERVICE", "losaccountsinvoiceheader x join ashops s on s.shopid = x.aishopid", "",
+         "x.aicompanyid", "x.aicustomerid", "s.departmentid", "s.shopname", "x.aiinvoiceno",
+         "x.aiinvoicedate", "x.aiinvoiceamount", "x.aiinvoiceid", "x.aishopid", "losaccinvoiceid",
+         "posaccountsinvoiceid", true},
+        {"SSALES", "losinvoiceheader x join ashops s on s.shopid = x.ihshopid", "", "x.ihcompanyid",
+         "x.ihcustomerid", "s.departmentid", "s.shopname", "x.ihinvoiceno", "x.ihinvoicedate",
+         "x.ihinvoiceamount", "x.ihinvoiceid", "x.ihshopid", "losinvoiceid", "posinvoiceid", true},
+        {"SSPECIAL", "losspecialinvoiceheader x join ashops s on s.shopid = x.ihshopid", "x.ihisreturn = 0",
+         "x.ihcompanyid", "x.ihcustomerid", "s.departmentid", "s.shopname", "x.ihinvoiceno",
+         "x.ihinvoicedate", "x.ihinvoiceamount", "x.ihinvoiceid", "x.ihshopid", "losspinvoiceid",
+         "posspinvoiceid", true},
+        {"BOOKINVOICE", "losserviceinvheader x join ashops s on s.shopid = x.serinvhshopid", "",
+         "x.serinvhcompanyid", "x.serinvhcustomerid", "s.departmentid", "s.shopname", "x.serinvhno",
+         "x.serinvhdate", "x.serinvhamount", "x.serinvhid", "x.serinvhshopid", "losserinvoiceid",
+         "posserviceinvoiceid", true},
+        {"RE", "losexportheader x join ashops s on s.shopid = x.rehshopid", "", "x.rehcompanyid",
+         "x.rehcustomerid", "s.departmentid", "s.shopname", "x.rehexportno", "x.rehexportdate",
+         "x.rehamount", "x.rehexportid", "x.rehshopid", "losexportid", "posexportid", true},
+        {"RBI", "losapartmentbillheader x join ashops s on s.shopid = x.abhshopid", "", "x.abhcompanyid",
+         "x.abhcustomerid", "s.departmentid", "s.shopname", "x.abhbillno", "x.abhbilldate", "x.abhamount",
+         "x.abhbillid", "x.abhshopid", "roombillid", "roombillid", true},
+        {"UTB", "lostenantservicebillheader x join ashops s on s.shopid = x.tbhshopid", "", "x.tbhcompanyid",
+         "x.tbhcustomerid", "s.departmentid", "s.shopname", "x.tbhbillno", "x.tbhbilldate", "x.tbhamount",
+         "x.tbhbillid", "x.tbhshopid", "utilitybillid", "utilitybillid", true},
+        {"FINE", "afineheader x join ashops s on s.shopid = x.shopid", "coalesce(x.shopid, 0) <> 0",
+         "x.fhcompanyid", "x.fhcustomerid", "s.departmentid", "s.shopname", "x.fhfineno",
+         "x.fhlastfinecaldate",
+         "coalesce((select sum(d.fdfineamount) from afinedetail d where d.fdfineid = x.fhfineid), 0)",
+         "x.fhfineid", "x.shopid", "fineid", "fineid", true},
+    };
+    QStringList parts;
+    for (const OpenBranch &b : branches)
+        parts << openBranch(b);
+    return QStringLiteral(
+               "create view vwcustomeropeninvoices as select companyid, customerid, departmentid, location, "
+               "invoiceno, invoicedate, round(invoiceamount - settledamount - receivedamount, 4) as openamount, "
+               "invoiceid, invoicetype, shopid from (") +
+           parts.join(QStringLiteral(" union all ")) + QStringLiteral(") u");
+}
+
 } // namespace
 
 QStringList statements(bool postgres)
@@ -469,6 +568,7 @@ QStringList statements(bool postgres)
         select f.fhcompanyid, f.shopid, f.fhfineid, 'FINE', f.fhfineno, f.fhlastfinecaldate,
                coalesce((select sum(d.fdfineamount) from afinedetail d where d.fdfineid = f.fhfineid), 0)
           from afineheader f where coalesce(f.shopid, 0) <> 0)";
+    s << openInvoicesView();
     s << R"(create view vwdebitcreditnote as
         select n.dcncompanyid, n.dcnid, n.dcnno, n.dcndate, n.dcntype, n.dcnamount,
                n.dcncustomerid, c.customername

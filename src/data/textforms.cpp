@@ -41,6 +41,16 @@ QString amount(Money value)
     return s.left(s.size() - 2);
 }
 
+QString plainNumber(Money value)
+{
+    QString s = value.toPlainString();
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
 QString toolTipAmount(Money value)
 {
     const QString plain = value.toPlainString();

@@ -18,6 +18,9 @@ std::optional<Money> convert(QStringView text);
 
 // "0.00": two decimals, half away from zero, no thousands separator.
 QString amount(Money value);
+// The number as plain decimal text without trailing zeros, as a numeric
+// field reads when shown as it comes: "2517.25", "100".
+QString plainNumber(Money value);
 // "###,###,##0.00######": the amount tool tips.
 QString toolTipAmount(Money value);
 

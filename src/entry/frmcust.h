@@ -1,15 +1,119 @@
 #pragma once
 
+#include "records.h"
+
 #include <QDialog>
+#include <QPointer>
+#include <QVariant>
 
+class ClsCommonDb;
+class ClsCommonGen;
+class FrmMaster;
+class InvoiceListView;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class frmPopup;
 
-// The entry window in which one settlement is composed.
+// The entry window in which one settlement is composed or edited.
 class frmCust : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCust(QWidget *parent = nullptr);
+    explicit frmCust(FrmMaster *browser = nullptr);
+    ~frmCust() override;
+
+    void Form_Load();
+
+    // Set by the invoice amount dialog when it changed an amount.
+    bool blnChangedByPopup = false;
+
+    void cboCustomer_Click();
+    void cboDept_Click();
+    void optReceipts_Click();
+    void optCreditnote_Click();
+    void optshopcreditnote_Click();
+    void optsplno_Click();
+    void optGoodsReturn_Click();
+    void cboShop_Click();
+    void cboReceipt_Click();
+    void cboCreditnote_Click();
+    void cboshopcreditnote_Click();
+    void cbosplno_Click();
+    void cbogoodsreturn_Click();
+    void PapulateHqShopInvoice();
+    void ClearListViewHeaderIcon();
+    void ListAutoOrManual();
+    void SettlementSum();
+    void optAuto_Click();
+    void optManual_Click();
+    void lvwInvoice_ItemCheck(int row);
+    void lvwInvoice_ItemClick(int row);
+    void lvwInvoice_DblClick();
+    void lvwInvoice_ColumnClick(int position);
+    void cmdOk_Click();
+    void cmdCancel_Click();
+
+    InvoiceListView *invoiceList() const { return lvwInvoice; }
+    // The settlement the form works on (its id and number once saved).
+    qint32 settlementId() const { return m_settlementId; }
+    QString settlementNo() const { return m_settlementNo; }
+
+    // Selects a source kind as a click on its option button does.
+    void chooseSource(SourceKind kind);
+    SourceKind selectedSource() const;
+
+    // Every way of closing comes here: the Close button, the close box, Escape.
+    void reject() override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPushButton *cmdCancel;
+    void buildControls();
+    bool isNew() const;
+    bool isEdit() const;
+    void clearList();
+    void runSourceHandler(SourceKind kind);
+    bool shopKindPrelude(QRadioButton *clicked);
+    void departmentCheck();
+    void applyControlStates(SourceKind kind);
+    void fillSourceList(SourceKind kind);
+    void refillReceiptsOnCustomerChange();
+    void refillCreditNotes(bool dateLimit);
+    void documentChosen(SourceKind kind);
+    void showEditModeAmount(SourceKind kind);
+    QVariant openAmount(SourceKind kind, bool *found);
+    qint32 editedSettlementId() const;
+    QRadioButton *option(SourceKind kind) const;
+    QComboBox *documentCombo(SourceKind kind) const;
+    QWidget *buddy(const QString &caption, QWidget *control);
+
+public:
+    QComboBox *cboCustomer, *cboDept, *cboReceipt, *cboCreditnote, *cboShop, *cboshopcreditnote,
+        *cbosplno, *cbogoodsreturn;
+    QDateEdit *dtpSettleDate, *dtpRefTransDate;
+    QLineEdit *txtSettleNo, *txtReceiptAmount, *txtSettleSum;
+    QGroupBox *frareceiptorcrnote, *fraGoodsRet;
+    QRadioButton *optReceipts, *optCreditnote, *optshopcreditnote, *optsplno, *optGoodsReturn,
+        *optManual, *optAuto;
+    InvoiceListView *lvwInvoice;
+    QPushButton *cmdPreview, *cmdOk, *cmdCancel;
+    QLabel *lblShop, *lblReturnNo;
+
+private:
+    QPointer<FrmMaster> m_browser;
+    ClsCommonDb *objDb = nullptr;
+    ClsCommonGen *objGen = nullptr;
+    QPointer<frmPopup> m_popup;
+    int intPrevCustomerIndex = -1;
+    int intPrevDeptIndex = 0;
+    bool blnReverting = false;
+    bool blnFirstActivate = true;
+    qint32 m_settlementId = 0;
+    QString m_settlementNo;
 };

@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "flexgrid.h"
+#include "invoicelist.h"
+#include "messagebox.h"
 #include "suitecomponents.h"
 #include "textforms.h"
 
@@ -148,6 +150,65 @@ void LoadUserGroupDepartments()
         GDepartmentIds << 0;
     }
     GStrDepartmentList = QStringLiteral(" IN (") + ids.join(u',') + u')';
+}
+
+void ApplyListViewSort(InvoiceListView *list, int order, int sortKey)
+{
+    list->listModel()->sortBy(sortKey, order == 1, [](const QString &text) { return text.toCaseFolded(); });
+}
+
+bool SortListView(InvoiceListView *list, int column, int order, int kind)
+{
+    InvoiceListModel *model = list->listModel();
+    const int key = column - 1;
+    try {
+        switch (kind) {
+        case 0:
+            ApplyListViewSort(list, order, key);
+            break;
+        case 1: {
+            for (const InvoiceRow &r : model->rows()) {
+                const QString text = InvoiceListModel::cell(r, key).trimmed();
+                if (text.isEmpty() || TextForms::convert(text))
+                    continue;
+                static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]*$"));
+                if (number.match(text).hasMatch())
+                    throw std::overflow_error("Overflow");
+                throw RuntimeError(13, QStringLiteral("DiviDozori"), QStringLiteral("Type mismatch"));
+            }
+            model->sortBy(key, order == 1, [](const QString &text) {
+                return TextForms::convert(text).value_or(Money()).units();
+            });
+            model->setColumnText(key, [](const QString &text) {
+                return TextForms::amount(TextForms::convert(text).value_or(Money()));
+            });
+            break;
+        }
+        case 2: {
+            auto parse = [](const QString &text) {
+                const QDate d = TextForms::fromDateText(text);
+                return d.isValid() ? d : TextForms::toDate(text);
+            };
+            model->sortBy(key, order == 1, [&](const QString &text) { return parse(text).toJulianDay(); });
+            model->setColumnText(key, [&](const QString &text) {
+                const QDate d = parse(text);
+                return d.isValid() ? TextForms::date(d) : text;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::overflow_error &) {
+        MessageBoxes::show(list, QStringLiteral("Values in this column is too big to sort"));
+        if (column != 1)
+            return SortListView(list, 1, 0, 1);
+    } catch (const RuntimeError &e) {
+        MessageBoxes::show(list, QStringLiteral("ERROR IN SORT ROUTINE:") + u'\n' +
+                                     QString::number(e.number()) + u'\t' + e.description(),
+                           QMessageBox::Ok, QMessageBox::NoIcon);
+    }
+    return true;
 }
 
 } // namespace BasDiviDozori

@@ -11,6 +11,7 @@ class Connection;
 class ClsUserAuditing;
 class ClsFormcolor;
 class FlexGrid;
+class InvoiceListView;
 class QWidget;
 
 // The process-wide session context and the routines every window shares.
@@ -62,6 +63,11 @@ bool IsFrozenDate(const QDate &date);
 void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId);
 
 void LoadUserGroupDepartments();
+
+// Sorts the invoice list by a column (1 = first): kind 0 text, 1 numbers,
+// 2 dates; order 0 ascending, 1 descending.
+bool SortListView(InvoiceListView *list, int column, int order, int kind);
+void ApplyListViewSort(InvoiceListView *list, int order, int sortKey);
 
 } // namespace BasDiviDozori
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection.h"
 #include "records.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QVariant>
 
-class Connection;
 class FlexGrid;
 class QComboBox;
 class QLineEdit;

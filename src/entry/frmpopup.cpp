@@ -1,0 +1,237 @@
+#include "frmpopup.h"
+
+#include "basdividozori.h"
+#include "frmcust.h"
+#include "invoicelist.h"
+#include "messagebox.h"
+#include "suitecomponents.h"
+#include "textforms.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace BasDiviDozori;
+
+namespace {
+const QString FormName = QStringLiteral("frmPopup");
+}
+
+frmPopup::frmPopup(frmCust *entry) : QDialog(entry), m_entry(entry)
+{
+    setObjectName(QStringLiteral("frmPopup"));
+    setWindowTitle(QStringLiteral("Settlements"));
+    auto field = [this](const char *name, bool editable) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(!editable);
+        return e;
+    };
+    txtLocation = field("txtLocation", false);
+    txtInvNo = field("txtInvNo", false);
+    txtInvDate = field("txtInvDate", false);
+    txtInvAmt = field("txtInvAmt", false);
+    txtInvAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtSetAmt = field("txtSetAmt", true);
+    txtSetAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdOk = button("cmdOk", QStringLiteral("&Ok"));
+    cmdCancel = button("cmdCancel", QStringLiteral("&Close"));
+    cmdFirst = button("cmdFirst", QString());
+    cmdPrev = button("cmdPrev", QString());
+    cmdNext = button("cmdNext", QString());
+    cmdLast = button("cmdLast", QString());
+    cmdFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    cmdPrev->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    cmdNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    cmdLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    cmdFirst->setToolTip(QStringLiteral("First"));
+    cmdPrev->setToolTip(QStringLiteral("Previous"));
+    cmdNext->setToolTip(QStringLiteral("Next"));
+    cmdLast->setToolTip(QStringLiteral("Last"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Location"), txtLocation);
+    form->addRow(QStringLiteral("Invoice No:"), txtInvNo);
+    form->addRow(QStringLiteral("Invoice Date:"), txtInvDate);
+    form->addRow(QStringLiteral("Invoice Amount:"), txtInvAmt);
+    form->addRow(QStringLiteral("&Settlement Amount:"), txtSetAmt);
+    auto *navigation = new QHBoxLayout;
+    for (QPushButton *b : {cmdFirst, cmdPrev, cmdNext, cmdLast})
+        navigation->addWidget(b);
+    navigation->addStretch();
+    navigation->addWidget(cmdOk);
+    navigation->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(navigation);
+
+    setProperty("Tag", QStringLiteral("Loaded"));
+    if (GObjFormColor)
+        GObjFormColor->Applyformcolor(this);
+    objGen = createSuite<ClsCommonGen>("commonmodule.clscommongen", this);
+
+    auto trap = [this](const char *name, void (frmPopup::*member)()) {
+        return [this, name, member] { trapErrors(FormName, QLatin1String(name), [&] { (this->*member)(); }); };
+    };
+    connect(cmdOk, &QPushButton::clicked, this, trap("cmdok_Click ", &frmPopup::cmdOk_Click));
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdFirst, &QPushButton::clicked, this, trap("cmdfirst_Click ", &frmPopup::cmdFirst_Click));
+    connect(cmdPrev, &QPushButton::clicked, this, trap("cmdprev_Click ", &frmPopup::cmdPrev_Click));
+    connect(cmdNext, &QPushButton::clicked, this, trap("cmdnext_Click ", &frmPopup::cmdNext_Click));
+    connect(cmdLast, &QPushButton::clicked, this, trap("cmdlast_Click ", &frmPopup::cmdLast_Click));
+    txtSetAmt->installEventFilter(this);
+    txtInvAmt->installEventFilter(this);
+}
+
+void frmPopup::remember()
+{
+    if (GObjUserAuditing)
+        GObjUserAuditing->SaveInToTag(this);
+}
+
+void frmPopup::showFor(int row)
+{
+    const InvoiceRow r = m_entry->invoiceList()->listModel()->rows().value(row);
+    txtLocation->setText(r.location);
+    txtInvNo->setText(r.invoiceNo);
+    txtInvDate->setText(r.invoiceDate);
+    txtInvAmt->setText(TextForms::amount(TextForms::read(r.invoiceAmount)));
+    txtSetAmt->setText(TextForms::amount(TextForms::read(r.settleAmount)));
+    setProperty("Tag", QStringLiteral("Loaded"));
+    EnableDisbleControl();
+    remember();
+    txtSetAmt->setFocus();
+    txtSetAmt->selectAll();
+    exec();
+}
+
+void frmPopup::showRow(int row)
+{
+    const InvoiceRow r = m_entry->invoiceList()->listModel()->rows().value(row);
+    txtLocation->setText(r.location);
+    txtInvNo->setText(r.invoiceNo);
+    txtInvDate->setText(r.invoiceDate);
+    txtInvAmt->setText(r.invoiceAmount);
+    txtSetAmt->setText(r.settleAmount);
+    m_entry->invoiceList()->selectRow(row);
+    txtSetAmt->setFocus();
+    txtSetAmt->selectAll();
+}
+
+void frmPopup::setNavigation(bool firstPrev, bool nextLast)
+{
+    cmdFirst->setEnabled(firstPrev);
+    cmdPrev->setEnabled(firstPrev);
+    cmdNext->setEnabled(nextLast);
+    cmdLast->setEnabled(nextLast);
+}
+
+void frmPopup::EnableDisbleControl()
+{
+    const bool any = m_entry->invoiceList()->invoiceRowCount() > 0;
+    setNavigation(any, any);
+}
+
+void frmPopup::cmdOk_Click()
+{
+    const Money invoice = TextForms::read(txtInvAmt->text());
+    const Money settle = TextForms::read(txtSetAmt->text());
+    if (invoice < settle) {
+        MessageBoxes::show(this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
+        txtSetAmt->setFocus();
+        return;
+    }
+    InvoiceListView *list = m_entry->invoiceList();
+    const int row = list->selectedRow();
+    list->listModel()->update([&](QList<InvoiceRow> &rows) { rows[row].settleAmount = TextForms::amount(settle); });
+    m_entry->SettlementSum();
+    if (!property("Tag").toString().isEmpty() && GObjUserAuditing && GObjUserAuditing->DataChanged(this))
+        m_entry->blnChangedByPopup = true;
+    if (row == list->invoiceRowCount() - 1)
+        accept();
+    else
+        cmdNext_Click();
+}
+
+void frmPopup::cmdFirst_Click()
+{
+    showRow(0);
+    setNavigation(false, true);
+    remember();
+}
+
+void frmPopup::cmdPrev_Click()
+{
+    const int target = qMax(1, m_entry->invoiceList()->selectedRow());
+    showRow(target - 1);
+    if (target == 1)
+        setNavigation(false, true);
+    else
+        EnableDisbleControl();
+    remember();
+}
+
+void frmPopup::cmdNext_Click()
+{
+    const int count = m_entry->invoiceList()->invoiceRowCount();
+    const int target = m_entry->invoiceList()->selectedRow() + 2;
+    if (target <= count) {
+        showRow(target - 1);
+        EnableDisbleControl();
+    } else {
+        setNavigation(true, false);
+    }
+    if (target == count)
+        setNavigation(true, false);
+    remember();
+}
+
+void frmPopup::cmdLast_Click()
+{
+    showRow(m_entry->invoiceList()->invoiceRowCount() - 1);
+    setNavigation(true, false);
+    remember();
+}
+
+bool frmPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && (watched == txtInvAmt || watched == txtSetAmt)) {
+        auto *box = static_cast<QLineEdit *>(watched);
+        box->setToolTip(TextForms::toolTipAmount(TextForms::read(box->text())));
+        return false;
+    }
+    if (watched == txtSetAmt && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, txtSetAmt, &QLineEdit::selectAll);
+        return false;
+    }
+    if (watched != txtSetAmt || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    bool swallow = false;
+    trapErrors(FormName, QStringLiteral("txtSetAmt_KeyPress"), [&] {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            int code = 13;
+            EnterToTab(code);
+            swallow = true;
+            return;
+        }
+        if (key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return; // moving keys and shortcuts pass
+        int code = key->key() == Qt::Key_Backspace ? 8 : key->text().at(0).unicode();
+        objGen->textvalidatenum(txtSetAmt, code, 15, 2);
+        swallow = code == 0;
+    });
+    return swallow;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class ClsCommonGen;
+class QLineEdit;
+class QPushButton;
+class frmCust;
+
+// Settle amount of one invoice at a time, with First, Previous, Next, Last.
+class frmPopup : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPopup(frmCust *entry);
+
+    // Shows the list row (0-based) modally.
+    void showFor(int row);
+
+    void cmdOk_Click();
+    void cmdFirst_Click();
+    void cmdPrev_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void EnableDisbleControl();
+
+    QLineEdit *txtLocation, *txtInvNo, *txtInvDate, *txtInvAmt, *txtSetAmt;
+    QPushButton *cmdOk, *cmdCancel, *cmdFirst, *cmdPrev, *cmdNext, *cmdLast;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showRow(int row); // 0-based, texts unchanged
+    void setNavigation(bool firstPrev, bool nextLast);
+    void remember();
+
+    frmCust *m_entry;
+    ClsCommonGen *objGen = nullptr;
+};

@@ -1,0 +1,254 @@
+#include "invoicelist.h"
+
+#include "textforms.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <numeric>
+
+namespace {
+const char *const Headers[] = {"SlNo", "Location", "Invoice No", "Invoice Date", "Invoice Amount",
+                               "Settle Amount", "InvoiceID", "InvoiceType", "ShopID"};
+
+QIcon arrow(bool up)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.setPen(Qt::NoPen);
+    const QPolygonF triangle = up ? QPolygonF{{1, 9}, {11, 9}, {6, 3}} : QPolygonF{{1, 3}, {11, 3}, {6, 9}};
+    p.drawPolygon(triangle);
+    return QIcon(pixmap);
+}
+} // namespace
+
+namespace ImgSorted {
+QIcon up()
+{
+    static const QIcon icon = arrow(true);
+    return icon;
+}
+QIcon down()
+{
+    static const QIcon icon = arrow(false);
+    return icon;
+}
+} // namespace ImgSorted
+
+QString InvoiceListModel::cell(const InvoiceRow &r, int column)
+{
+    switch (column) {
+    case SlNo: return r.slNo;
+    case Location: return r.location;
+    case InvoiceNo: return r.invoiceNo;
+    case InvoiceDate: return r.invoiceDate;
+    case InvoiceAmount: return r.invoiceAmount;
+    case SettleAmount: return r.settleAmount;
+    case InvoiceId: return r.invoiceId;
+    case InvoiceType: return r.invoiceType;
+    case ShopId: return r.shopId;
+    default: return {};
+    }
+}
+
+void InvoiceListModel::setCell(InvoiceRow &r, int column, const QString &text)
+{
+    switch (column) {
+    case SlNo: r.slNo = text; break;
+    case Location: r.location = text; break;
+    case InvoiceNo: r.invoiceNo = text; break;
+    case InvoiceDate: r.invoiceDate = text; break;
+    case InvoiceAmount: r.invoiceAmount = text; break;
+    case SettleAmount: r.settleAmount = text; break;
+    case InvoiceId: r.invoiceId = text; break;
+    case InvoiceType: r.invoiceType = text; break;
+    case ShopId: r.shopId = text; break;
+    default: break;
+    }
+}
+
+int InvoiceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int InvoiceListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const InvoiceRow &r = m_rows[index.row()];
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(r, c);
+    case Qt::CheckStateRole:
+        if (c == SlNo && m_checkBoxes)
+            return m_ticks[index.row()] ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        return int((c == InvoiceAmount || c == SettleAmount ? Qt::AlignRight : Qt::AlignLeft) |
+                   Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (index.row() != m_toolTipRow)
+            return {};
+        if (c == Location || c == InvoiceNo || c == InvoiceDate)
+            return cell(r, c);
+        if (c == InvoiceAmount || c == SettleAmount)
+            return TextForms::toolTipAmount(TextForms::read(cell(r, c)));
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool InvoiceListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != SlNo || !m_checkBoxes)
+        return false;
+    m_ticks[index.row()] = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit itemCheck(index.row());
+    return true;
+}
+
+Qt::ItemFlags InvoiceListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == SlNo && m_checkBoxes)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant InvoiceListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(Headers[section]);
+    if (role == Qt::DecorationRole) {
+        switch (headerIcon(section)) {
+        case Up: return ImgSorted::up();
+        case Down: return ImgSorted::down();
+        default: return {};
+        }
+    }
+    return {};
+}
+
+void InvoiceListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_ticks.clear();
+    m_toolTipRow = -1;
+    endResetModel();
+}
+
+void InvoiceListModel::append(const QList<InvoiceRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows.append(rows);
+    m_ticks.resize(m_rows.size(), false);
+    endInsertRows();
+}
+
+void InvoiceListModel::setTicked(int row, bool ticked)
+{
+    setData(index(row, SlNo), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void InvoiceListModel::clearTicks()
+{
+    m_ticks.fill(false);
+    emitAllChanged();
+}
+
+void InvoiceListModel::setCheckBoxes(bool shown)
+{
+    m_checkBoxes = shown;
+    emitAllChanged();
+}
+
+void InvoiceListModel::setHeaderIcon(int column, HeaderIcon icon)
+{
+    if (m_icons.size() < ColumnCount)
+        m_icons.resize(ColumnCount, NoIcon);
+    m_icons[column] = icon;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void InvoiceListModel::setToolTipRow(int row) { m_toolTipRow = row; }
+
+void InvoiceListModel::setColumnText(int column, const std::function<QString(const QString &)> &rewrite)
+{
+    for (InvoiceRow &r : m_rows)
+        setCell(r, column, rewrite(cell(r, column)));
+    emitAllChanged();
+}
+
+void InvoiceListModel::emitAllChanged()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+}
+
+InvoiceListView::InvoiceListView(QWidget *parent) : QTreeView(parent), m_model(new InvoiceListModel(this))
+{
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setAlternatingRowColors(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    const int widths[] = {60, 150, 110, 100, 120, 120, 80, 90, 60};
+    for (int c = 0; c < InvoiceListModel::ColumnCount; ++c)
+        setColumnWidth(c, widths[c]);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { emit columnClick(section + 1); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit itemClick(i.row()); });
+}
+
+int InvoiceListView::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void InvoiceListView::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex i = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+void InvoiceListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void InvoiceListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    emit dblClick();
+}

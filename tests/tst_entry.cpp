@@ -1,0 +1,596 @@
+#include "allocation.h"
+#include "basdividozori.h"
+#include "demodata.h"
+#include "flexgrid.h"
+#include "frmcust.h"
+#include "frmmaster.h"
+#include "frmpopup.h"
+#include "invoicelist.h"
+#include "outstandinginvoices.h"
+#include "suitecomponents.h"
+#include "testsupport.h"
+#include "textforms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace BasDiviDozori;
+
+namespace {
+
+// The browser and a new entry window over the demo database.
+struct Entry {
+    explicit Entry(TestDatabase &db, qint16 user = 1, qint16 department = 0, const QString &mode = "N")
+    {
+        db.makeSession(1, user, department);
+        browser = std::make_unique<FrmMaster>();
+        browser->Form_Load();
+        GStrMasterNewEditFlag = mode;
+        form = new frmCust(browser.get());
+        form->Form_Load();
+        form->show();
+        QApplication::setActiveWindow(form);
+    }
+    ~Entry() { delete form; }
+    InvoiceListModel *list() const { return form->invoiceList()->listModel(); }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (const InvoiceRow &r : list()->rows())
+            texts << InvoiceListModel::cell(r, c);
+        return texts;
+    }
+    static void pick(QComboBox *combo, const QString &text)
+    {
+        const int i = combo->findText(text, Qt::MatchStartsWith);
+        QVERIFY2(i >= 0, qPrintable(text + QStringLiteral(" is not in ") + combo->objectName()));
+        combo->setCurrentIndex(i);
+    }
+    static QStringList items(QComboBox *combo)
+    {
+        QStringList t;
+        for (int i = 0; i < combo->count(); ++i)
+            t << combo->itemText(i);
+        return t;
+    }
+    // Customer, department and receipt: a filled list.
+    void receiptOf(const QString &customer, const QString &receipt)
+    {
+        if (form->cboDept->isEnabled() && form->cboDept->currentIndex() < 0)
+            form->cboDept->setCurrentIndex(0);
+        pick(form->cboCustomer, customer);
+        pick(form->cboReceipt, receipt);
+    }
+    std::unique_ptr<FrmMaster> browser;
+    frmCust *form;
+};
+
+} // namespace
+
+class TestEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void procedure_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void procedure();
+    void opening_data();
+    void opening();
+    void receiptFillsTheList();
+    void dateLimitsTheList();
+    void customerQuestion();
+    void departmentQuestion();
+    void sourceSwitching();
+    void shopDocuments();
+    void vanishedDocumentAndEmptyCustomer();
+    void editModeAmount();
+    void manualTicksAndSums();
+    void columnSort();
+    void closingAsks();
+    void keyboardAndToolTips();
+    void popupNavigation();
+    void popupAmounts();
+};
+
+void TestEntry::procedure()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    auto rowsFor = [&](int customer, int department) {
+        QStringList rows;
+        RecordSet rs = spCustomerSettlement(c, customer, department, 1);
+        for (; !rs.eof(); rs.moveNext())
+            rows << rs.field(QStringLiteral("InvoiceType")).toString() + u' ' +
+                        rs.field(QStringLiteral("InvoiceNo")).toString() + u' ' +
+                        TextForms::amount(TextForms::toMoney(rs.field(QStringLiteral("Invoiceamount"))));
+        return rows;
+    };
+    const QStringList one = rowsFor(1, 0);
+    // Oldest first; the payment voucher is fully settled and left out.
+    QCOMPARE(one.size(), 12);
+    QCOMPARE(one.first(), QStringLiteral("HSERVICE HS601 249.99"));
+    QVERIFY(!one.join(u',').contains(u"PV701"));
+    QCOMPARE(one.filter(QStringLiteral("SS903")).first(), QStringLiteral("SSALES SS903 ") +
+             TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral("select ihinvoiceamount - 350.25 from losinvoiceheader where ihinvoiceid = 903")))));
+    // A cancelled settlement's share is not taken off.
+    const QString granite = rowsFor(7, 0).filter(QStringLiteral("SS951")).value(0);
+    QCOMPARE(granite, QStringLiteral("SSALES SS951 ") +
+             TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral("select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 951")))));
+    // What a live receipt voucher received is taken off; a cancelled one's is not.
+    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, cancelled) values (1, 9001, 'RV9001', ?, 1, 0)"), {QDate(2026, 5, 1)});
+    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, cancelled) values (1, 9002, 'RV9002', ?, 1, 1)"), {QDate(2026, 5, 1)});
+    c.execute(QStringLiteral("insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, amountreceived, hqaccountsinvoiceid) values (1, 9001, 1, 0, 49.99, 601)"));
+    c.execute(QStringLiteral("insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, amountreceived, hqaccountsinvoiceid) values (1, 9002, 1, 0, 100, 601)"));
+    QCOMPARE(rowsFor(1, 0).first(), QStringLiteral("HSERVICE HS601 200.00"));
+    // Another department's documents are left out; payments and head-office fines belong to none.
+    const QStringList retail = rowsFor(1, 2);
+    QCOMPARE(retail, QStringList{"FINE FN801 150.50"});
+    QVERIFY(rowsFor(99, 0).isEmpty());
+    QVERIFY(spCustomerSettlementQuery(c, 1, 0, 1).sql.contains(u"order by invoicedate"));
+}
+
+void TestEntry::opening_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<int>("department");
+    QTest::addColumn<QStringList>("departments");
+    QTest::addColumn<bool>("departmentEnabled");
+    QTest::addColumn<int>("customers");
+    QTest::newRow("no session department") << 1 << 0 << QStringList{"Wholesale", "Retail"} << true << 8;
+    QTest::newRow("fixed department: its shops' customers") << 2 << 1 << QStringList{"Wholesale"} << false << 4;
+    QTest::newRow("fixed department without shop customers: the group's") << 1 << 3 << QStringList{"Wholesale", "Retail"} << false << 8;
+}
+
+void TestEntry::opening()
+{
+    QFETCH(int, user);
+    QFETCH(int, department);
+    QFETCH(QStringList, departments);
+    QFETCH(bool, departmentEnabled);
+    QFETCH(int, customers);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db, qint16(user), qint16(department));
+    QCOMPARE(e.form->windowTitle(), QStringLiteral("Customer Settlement"));
+    QCOMPARE(Entry::items(e.form->cboDept), departments);
+    QCOMPARE(e.form->cboDept->isEnabled(), departmentEnabled);
+    QCOMPARE(e.form->cboDept->currentIndex(), department == 1 ? 0 : -1);
+    QCOMPARE(e.form->cboCustomer->count(), customers);
+    QCOMPARE(e.form->cboCustomer->itemText(0), QStringLiteral("Adriatic Foods--->USD"));
+    QCOMPARE(e.form->dtpSettleDate->date(), DemoData::ProcessDate);
+    QCOMPARE(e.form->dtpRefTransDate->date(), DemoData::ProcessDate);
+    QVERIFY(e.form->optReceipts->isChecked());
+    QVERIFY(e.form->optManual->isChecked());
+    QVERIFY(e.form->cboReceipt->isEnabled());
+    QVERIFY(!e.form->cboCreditnote->isEnabled());
+    QVERIFY(!e.form->txtReceiptAmount->isEnabled());
+    QCOMPARE(e.form->invoiceList()->listModel()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Invoice Amount"));
+}
+
+void TestEntry::receiptFillsTheList()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    // Receipt 105 of Evergreen Farms is untouched.
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("2586.25"));
+    QCOMPARE(e.form->dtpRefTransDate->date(), QDate(2026, 3, 6));
+    QCOMPARE(e.column(InvoiceListModel::SlNo).first(), QStringLiteral("1"));
+    QCOMPARE(e.column(InvoiceListModel::SlNo).size(), e.list()->rowCount());
+    QVERIFY(e.list()->checkBoxes());
+    QCOMPARE(e.column(InvoiceListModel::SettleAmount).filter(QStringLiteral("0.00")).size(), e.list()->rowCount());
+    QCOMPARE(e.form->txtSettleSum->text(), QString());
+    QCOMPARE(adoCon().commandTimeout(), 0);
+
+    e.form->optAuto->click();
+    QVERIFY(!e.list()->checkBoxes());
+    const Money sum = Allocation::settlementSum(e.list()->rows());
+    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(sum));
+    QVERIFY(sum <= *Money::parse(u"2586.25"));
+
+}
+
+void TestEntry::dateLimitsTheList()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    // Evergreen's documents are dated from 26/02/2026; the sales invoice SS935 on 07/04/2026.
+    e.form->dtpSettleDate->setDate(QDate(2026, 4, 7));
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    const QStringList numbers = e.column(InvoiceListModel::InvoiceNo);
+    QCOMPARE(numbers.last(), QStringLiteral("SS935"));
+    QCOMPARE(e.column(InvoiceListModel::SlNo).last(), QString::number(numbers.size()));
+    QVERIFY(!numbers.contains(u"SP936"));
+}
+
+void TestEntry::customerQuestion()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    const int rows = e.list()->rowCount();
+    QVERIFY(rows > 0);
+    // The same customer again: nothing.
+    e.form->cboCustomer->setCurrentIndex(e.form->cboCustomer->currentIndex());
+    QCOMPARE(messages.messages.size(), 0);
+
+    messages.answer(QMessageBox::No);
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
+    QCOMPARE(messages.texts(), QStringList{"Previously entered  data will be lost. Do you want to continue ?"});
+    QCOMPARE(messages.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(e.form->cboCustomer->currentText(), QStringLiteral("Adriatic Foods--->USD"));
+    QCOMPARE(e.list()->rowCount(), rows);
+    QCOMPARE(e.form->cboReceipt->currentText(), QStringLiteral("RV101"));
+    QCOMPARE(messages.messages.size(), 1);
+
+    messages.answer(QMessageBox::Yes);
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
+    QCOMPARE(e.list()->rowCount(), 0);
+    QCOMPARE(e.form->txtReceiptAmount->text(), QString());
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+
+    // With an empty list another customer refills without asking.
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Cedar"));
+    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV103"});
+}
+
+void TestEntry::departmentQuestion()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    messages.answer(QMessageBox::No);
+    e.form->cboDept->setCurrentIndex(1);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(e.form->cboDept->currentIndex(), 0);
+    QVERIFY(e.list()->rowCount() > 0);
+    // The remembered department is now 0: choosing the first one asks nothing.
+    e.form->cboDept->setCurrentIndex(0);
+    QCOMPARE(messages.messages.size(), 1);
+    messages.answer(QMessageBox::Yes);
+    e.form->cboDept->setCurrentIndex(1);
+    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(e.form->cboReceipt->count(), 0);
+    QCOMPARE(e.list()->rowCount(), 0);
+}
+
+void TestEntry::sourceSwitching()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    const int rows = e.list()->rowCount();
+    // Credit notes keep the list and the amount, and list the customer's notes.
+    e.form->optCreditnote->click();
+    QVERIFY(e.form->optCreditnote->isChecked());
+    QVERIFY(!e.form->optReceipts->isChecked());
+    QCOMPARE(e.list()->rowCount(), rows);
+    QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("1917"));
+    QVERIFY(e.form->cboCreditnote->isEnabled());
+    QVERIFY(!e.form->cboReceipt->isEnabled());
+    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList{"CN201"});
+    // A shop kind asks first; No changes nothing.
+    messages.answer(QMessageBox::No);
+    e.form->optGoodsReturn->click();
+    QCOMPARE(messages.messages.size(), 1);
+    QVERIFY(e.form->optCreditnote->isChecked());
+    QVERIFY(!e.form->optGoodsReturn->isChecked());
+    QCOMPARE(e.list()->rowCount(), rows);
+    // Adv. Receipts clears both without asking.
+    e.form->optReceipts->click();
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(e.list()->rowCount(), 0);
+    QCOMPARE(e.form->txtReceiptAmount->text(), QString());
+    QVERIFY(!e.form->cboCreditnote->isEnabled());
+    QCOMPARE(e.form->cboCreditnote->currentIndex(), -1);
+    // Clicking the selected kind again does not run its handler.
+    Entry::pick(e.form->cboReceipt, QStringLiteral("RV101"));
+    e.form->optReceipts->click();
+    QVERIFY(e.form->optReceipts->isChecked());
+    QVERIFY(e.list()->rowCount() > 0);
+}
+
+void TestEntry::shopDocuments()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.form->cboDept->setCurrentIndex(0);
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Adriatic"));
+    e.form->optGoodsReturn->click();
+    QVERIFY(e.form->cbogoodsreturn->isVisibleTo(e.form));
+    QVERIFY(!e.form->cbosplno->isVisibleTo(e.form));
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Central Shop"});
+    // Without a shop the document cannot be chosen.
+    e.form->cbogoodsreturn->addItem(QStringLiteral("GRN501"), 501);
+    e.form->cbogoodsreturn->setCurrentIndex(0);
+    QCOMPARE(messages.texts(), QStringList{"Select shop name"});
+    Entry::pick(e.form->cboShop, QStringLiteral("Central"));
+    QCOMPARE(Entry::items(e.form->cbogoodsreturn), QStringList{"GRN501"});
+    Entry::pick(e.form->cbogoodsreturn, QStringLiteral("GRN501"));
+    QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("190.00"));
+    QVERIFY(e.list()->rowCount() > 0);
+    QCOMPARE(e.form->dtpRefTransDate->date(), QDate(2026, 8, 1));
+
+    // Special invoice returns and shop credit notes list by shop too.
+    messages.answer(QMessageBox::Yes);
+    e.form->optsplno->click();
+    QVERIFY(e.form->cbosplno->isVisibleTo(e.form));
+    QCOMPARE(e.list()->rowCount(), 0);
+    Entry::pick(e.form->cboShop, QStringLiteral("Central"));
+    Entry::pick(e.form->cbosplno, QStringLiteral("SPR401"));
+    QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("420.75"));
+    messages.answer(QMessageBox::Yes);
+    e.form->optshopcreditnote->click();
+    Entry::pick(e.form->cboShop, QStringLiteral("Central"));
+    Entry::pick(e.form->cboshopcreditnote, QStringLiteral("SCN301"));
+    QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("300.50"));
+    QCOMPARE(e.form->selectedSource(), SourceKind::ShopCreditNote);
+}
+
+void TestEntry::vanishedDocumentAndEmptyCustomer()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.form->cboDept->setCurrentIndex(0);
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Adriatic"));
+    e.form->optCreditnote->click();
+    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList{"CN201"});
+    // Another desk spends the note in full meanwhile.
+    db.connection().execute(QStringLiteral("delete from debitcreditnote where dcnid = 201"));
+    Entry::pick(e.form->cboCreditnote, QStringLiteral("CN201"));
+    QCOMPARE(messages.texts(), QStringList{"The chosen document is no longer open. Choose another one."});
+    QCOMPARE(e.form->cboCreditnote->count(), 0);
+    QCOMPARE(e.list()->rowCount(), 0);
+
+    // A customer with no documents: an empty list and no message.
+    db.connection().execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, currencyid) values (1, 60, 'Quiet Customer', 1)"));
+    db.connection().execute(QStringLiteral("insert into ausergroupcusgroupdetails (usergroupid, cusgroupid) values (1, 60)"));
+    db.connection().execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, 60, 'RV60', ?, 60, 1, 10, 0)"), {QDate(2026, 12, 1)});
+    Entry quiet(db);
+    quiet.receiptOf(QStringLiteral("Quiet"), QStringLiteral("RV60"));
+    QCOMPARE(quiet.list()->rowCount(), 0);
+    QCOMPARE(quiet.form->txtReceiptAmount->text(), QStringLiteral("10"));
+    QCOMPARE(messages.messages.size(), 1);
+}
+
+void TestEntry::editModeAmount()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    FrmMaster browser;
+    browser.Form_Load();
+    const QStringList numbers = [&] { QStringList n; for (int r = 1; r < browser.grid()->rows(); ++r) n << browser.grid()->textMatrix(r, 1); return n; }();
+    browser.grid()->selectWholeRow(int(numbers.indexOf("ST/9")) + 1);
+    GStrMasterNewEditFlag = QStringLiteral("E");
+    frmCust form(&browser);
+    form.Form_Load();
+    // As the edit loader does: the customer and the receipt of ST/9.
+    form.cboCustomer->setCurrentIndex(form.cboCustomer->findData(6));
+    form.cboReceipt->addItem(QStringLiteral("RV106"), 106);
+    form.cboReceipt->setCurrentIndex(0);
+    // Its own 150.50 counts as open again: the whole advance.
+    QCOMPARE(form.txtReceiptAmount->text(), QStringLiteral("2603.5"));
+    QCOMPARE(form.invoiceList()->invoiceRowCount(), 0);
+}
+
+void TestEntry::manualTicksAndSums()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    InvoiceListModel *m = e.list();
+    e.form->optAuto->click();
+    // A tick in automatic mode changes nothing.
+    const QStringList automatic = e.column(InvoiceListModel::SettleAmount);
+    m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(e.column(InvoiceListModel::SettleAmount), automatic);
+
+    e.form->optManual->click();
+    QCOMPARE(e.form->txtSettleSum->text(), QString());
+    QVERIFY(m->ticks().indexOf(true) < 0);
+    m->setTicked(1, true);
+    QCOMPARE(m->rows()[1].settleAmount, m->rows()[1].invoiceAmount);
+    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(TextForms::read(m->rows()[1].invoiceAmount)));
+    m->setTicked(1, false);
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("0.00"));
+
+    // Tool tips of the clicked row.
+    e.form->lvwInvoice_ItemClick(2);
+    QCOMPARE(m->index(2, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(), m->rows()[2].location);
+    QCOMPARE(m->index(2, InvoiceListModel::InvoiceAmount).data(Qt::ToolTipRole).toString(),
+             TextForms::toolTipAmount(TextForms::read(m->rows()[2].invoiceAmount)));
+}
+
+void TestEntry::columnSort()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    InvoiceListModel *m = e.list();
+    e.form->lvwInvoice_ColumnClick(4);
+    QCOMPARE(m->headerIcon(3), InvoiceListModel::Up);
+    QStringList dates = e.column(InvoiceListModel::InvoiceDate);
+    QCOMPARE(TextForms::fromDateText(dates.first()), QDate(2026, 2, 26));
+    e.form->lvwInvoice_ColumnClick(4);
+    QCOMPARE(m->headerIcon(3), InvoiceListModel::Down);
+    dates = e.column(InvoiceListModel::InvoiceDate);
+    QVERIFY(TextForms::fromDateText(dates.first()) > TextForms::fromDateText(dates.last()));
+    e.form->lvwInvoice_ColumnClick(2);
+    QCOMPARE(m->headerIcon(3), InvoiceListModel::NoIcon);
+    QCOMPARE(m->headerIcon(1), InvoiceListModel::Up);
+    // Amounts sort as numbers.
+    e.form->lvwInvoice_ColumnClick(5);
+    QList<Money> amounts;
+    for (const QString &a : e.column(InvoiceListModel::InvoiceAmount))
+        amounts << TextForms::read(a);
+    QVERIFY(std::is_sorted(amounts.begin(), amounts.end()));
+    // Headers after the sixth do not sort.
+    const QStringList before = e.column(InvoiceListModel::InvoiceId);
+    e.form->lvwInvoice_ColumnClick(7);
+    QCOMPARE(e.column(InvoiceListModel::InvoiceId), before);
+    QCOMPARE(m->headerIcon(4), InvoiceListModel::NoIcon);
+    // Refilling clears the pictures.
+    e.form->lvwInvoice_ColumnClick(5);
+    Entry::pick(e.form->cboReceipt, QStringLiteral("RV105"));
+    e.form->cboReceipt->setCurrentIndex(-1);
+    e.form->cboReceipt->setCurrentIndex(0);
+    QCOMPARE(m->headerIcon(4), InvoiceListModel::NoIcon);
+    QCOMPARE(e.column(InvoiceListModel::SlNo).first(), QStringLiteral("1"));
+}
+
+void TestEntry::closingAsks()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    QVERIFY(QTest::qWaitForWindowActive(e.form));
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    messages.answer(QMessageBox::Cancel);
+    e.form->cmdCancel->click();
+    QCOMPARE(messages.texts(), QStringList{"Save Changes ?"});
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Question);
+    QVERIFY(e.form->isVisible());
+    messages.answer(QMessageBox::No);
+    e.form->close();
+    QVERIFY(!e.form->isVisible());
+
+    // A window whose OK is disabled closes without a question.
+    Entry view(db);
+    view.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    view.form->cmdOk->setEnabled(false);
+    view.form->cmdCancel->click();
+    QVERIFY(!view.form->isVisible());
+    QCOMPARE(messages.messages.size(), 2);
+
+    // Nothing changed: no question.
+    Entry untouched(db);
+    QVERIFY(QTest::qWaitForWindowActive(untouched.form));
+    untouched.form->cmdCancel->click();
+    QVERIFY(!untouched.form->isVisible());
+    QCOMPARE(messages.messages.size(), 2);
+}
+
+void TestEntry::keyboardAndToolTips()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    QVERIFY(QTest::qWaitForWindowActive(e.form));
+    e.form->cboCustomer->setFocus();
+    QTest::keyClick(e.form->cboCustomer, Qt::Key_Return);
+    QVERIFY(!e.form->cboCustomer->hasFocus());
+
+    e.form->txtSettleSum->setText(QStringLiteral("1234567.5"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e.form->txtSettleSum->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e.form->txtSettleSum, &help);
+    QCOMPARE(e.form->txtSettleSum->toolTip(), QStringLiteral("1,234,567.50"));
+}
+
+void TestEntry::popupNavigation()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    const int count = e.list()->rowCount();
+    QVERIFY(count > 3);
+    QStringList seen;
+    e.form->invoiceList()->selectRow(0);
+    whenModalShows([&](QWidget *w) {
+        auto *p = qobject_cast<frmPopup *>(w);
+        QCOMPARE(p->windowTitle(), QStringLiteral("Settlements"));
+        seen << p->txtInvNo->text() + QLatin1Char('|') + p->txtInvAmt->text() + QLatin1Char('|') + p->txtSetAmt->text();
+        p->cmdPrev->click();
+        seen << QString::number(e.form->invoiceList()->selectedRow()) +
+                    (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
+        p->cmdLast->click();
+        seen << QString::number(e.form->invoiceList()->selectedRow()) +
+                    (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
+        p->cmdNext->click();
+        seen << QString::number(e.form->invoiceList()->selectedRow()) +
+                    (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
+        p->cmdFirst->click();
+        seen << QString::number(e.form->invoiceList()->selectedRow()) +
+                    (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
+        p->cmdNext->click();
+        seen << QString::number(e.form->invoiceList()->selectedRow()) + u'|' + p->txtInvNo->text();
+        p->cmdCancel->click();
+    });
+    e.form->lvwInvoice_DblClick();
+    QCOMPARE(seen.size(), 6);
+    QCOMPARE(seen[0], e.list()->rows()[0].invoiceNo + QLatin1Char('|') + e.list()->rows()[0].invoiceAmount + QStringLiteral("|0.00"));
+    QCOMPARE(seen[1], QStringLiteral("0-N"));
+    QCOMPARE(seen[2], QString::number(count - 1) + QStringLiteral("F-"));
+    QCOMPARE(seen[3], QString::number(count - 1) + QStringLiteral("P-"));
+    QCOMPARE(seen[4], QStringLiteral("0-L"));
+    QCOMPARE(seen[5], QStringLiteral("1|") + e.list()->rows()[1].invoiceNo);
+
+    // Automatic mode, or OK disabled: nothing opens.
+    e.form->optAuto->click();
+    e.form->lvwInvoice_DblClick();
+    e.form->optManual->click();
+    e.form->cmdOk->setEnabled(false);
+    e.form->lvwInvoice_DblClick();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestEntry::popupAmounts()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    const int last = e.list()->rowCount() - 1;
+    const QString lastAmount = e.list()->rows()[last].invoiceAmount;
+    e.form->invoiceList()->selectRow(last - 1);
+    bool closedAtEnd = false;
+    whenModalShows([&](QWidget *w) {
+        auto *p = qobject_cast<frmPopup *>(w);
+        // Too much: refused, nothing stored.
+        p->txtSetAmt->setText(QStringLiteral("999999"));
+        p->cmdOk->click();
+        QCOMPARE(messages.texts().last(), QStringLiteral("Settlement amount can't be greater than invoice amount"));
+        QCOMPARE(e.list()->rows()[last - 1].settleAmount, QStringLiteral("0.00"));
+        // Keys: letters and a third decimal are refused.
+        p->txtSetAmt->clear();
+        p->txtSetAmt->setFocus();
+        QTest::keyClicks(p->txtSetAmt, QStringLiteral("1x2.345"));
+        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("12.34"));
+        p->cmdOk->click();
+        QCOMPARE(e.list()->rows()[last - 1].settleAmount, QStringLiteral("12.34"));
+        QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("12.34"));
+        // It moved on to the last row; equal to the invoice amount is accepted and closes.
+        QCOMPARE(e.form->invoiceList()->selectedRow(), last);
+        p->txtSetAmt->setText(lastAmount);
+        p->cmdOk->click();
+        closedAtEnd = !p->isVisible();
+    });
+    e.form->lvwInvoice_DblClick();
+    QVERIFY(closedAtEnd);
+    QCOMPARE(e.list()->rows()[last].settleAmount, lastAmount);
+    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(*Money::parse(u"12.34") + TextForms::read(lastAmount)));
+    QVERIFY(e.form->blnChangedByPopup);
+
+    // An empty amount reads as 0.
+    e.form->invoiceList()->selectRow(last);
+    whenModalShows([&](QWidget *w) {
+        auto *p = qobject_cast<frmPopup *>(w);
+        p->txtSetAmt->clear();
+        p->cmdOk->click();
+    });
+    e.form->lvwInvoice_DblClick();
+    QCOMPARE(e.list()->rows()[last].settleAmount, QStringLiteral("0.00"));
+}
+
+QTEST_MAIN(TestEntry)
+#include "tst_entry.moc"
