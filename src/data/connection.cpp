@@ -35,14 +35,16 @@ void RecordSet::moveNext()
         m_eof = !m_query.next();
 }
 
-QVariant RecordSet::field(const QString &name) const
+int RecordSet::indexOf(const QString &name) const
 {
     const int i = m_record.indexOf(name);
     if (i < 0)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("RecordSet"),
                       QStringLiteral("Item cannot be found in the collection: %1").arg(name));
-    return m_query.value(i);
+    return i;
 }
+
+QVariant RecordSet::field(const QString &name) const { return m_query.value(indexOf(name)); }
 
 void RecordSet::close()
 {

@@ -57,6 +57,8 @@ public:
     QString fieldName(int i) const { return m_record.fieldName(i); }
     QVariant field(int i) const { return m_query.value(i); }
     QVariant field(const QString &name) const;
+    // Position of a field by name, for loops that read many rows; throws when absent.
+    int indexOf(const QString &name) const;
     void close();
 
 private:

@@ -1,6 +1,7 @@
 #include "textforms.h"
 
 #include <QDateTime>
+#include <cstdio>
 
 namespace TextForms {
 
@@ -37,8 +38,14 @@ std::optional<Money> convert(QStringView text) { return Money::parse(text); }
 
 QString amount(Money value)
 {
-    const QString s = value.roundedToCents().toPlainString();
-    return s.left(s.size() - 2);
+    // Built by hand: lists format tens of thousands of these at a time.
+    const std::int64_t cents = value.roundedToCents().units() / 100;
+    const std::uint64_t magnitude = cents < 0 ? std::uint64_t(0) - std::uint64_t(cents) : std::uint64_t(cents);
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", cents < 0 ? "-" : "",
+                                static_cast<unsigned long long>(magnitude / 100),
+                                static_cast<unsigned long long>(magnitude % 100));
+    return QString::fromLatin1(buffer, n);
 }
 
 QString plainNumber(Money value)
@@ -69,7 +76,14 @@ QString toolTipAmount(Money value)
     return (negative ? QStringLiteral("-") : QString()) + grouped + u'.' + decimals;
 }
 
-QString date(const QDate &d) { return d.isValid() ? d.toString(u"dd/MM/yyyy") : QString(); }
+QString date(const QDate &d)
+{
+    if (!d.isValid())
+        return {};
+    char buffer[16];
+    const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
+    return QString::fromLatin1(buffer, n);
+}
 
 QDate fromDateText(const QString &text) { return QDate::fromString(text.trimmed(), u"dd/MM/yyyy"); }
 
@@ -86,6 +100,22 @@ QDate toDate(const QVariant &value)
         return value.toDateTime().date();
     default: {
         const QString s = value.toString().trimmed();
+        // The common case, "yyyy-mm-dd" from SQLite, without the general parser.
+        if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
+            auto digits = [&](int from, int count) {
+                int v = 0;
+                for (int i = from; i < from + count; ++i) {
+                    const char16_t c = s[i].unicode();
+                    if (c < u'0' || c > u'9')
+                        return -1;
+                    v = v * 10 + (c - u'0');
+                }
+                return v;
+            };
+            const int y = digits(0, 4), m = digits(5, 2), day = digits(8, 2);
+            if (y >= 0 && m >= 0 && day >= 0)
+                return QDate(y, m, day);
+        }
         QDate d = QDate::fromString(s.left(10), Qt::ISODate);
         if (!d.isValid())
             d = QDate::fromString(s.left(10), u"yyyy/MM/dd");

@@ -938,19 +938,23 @@ void frmCust::PapulateHqShopInvoice()
         struct Flush {
             InvoiceListView *list;
             QList<InvoiceRow> &rows;
-            ~Flush() { list->listModel()->append(rows); }
+            ~Flush() { list->listModel()->append(std::move(rows)); }
         } flush{lvwInvoice, rows};
+        enum { Loc, No, Date, Amount, Settle, Id, Type, Shop };
+        const char *const names[] = {"Location", "InvoiceNo", "InvoiceDate", "Invoiceamount",
+                                     "SettleAmount", "InvoiceID", "InvoiceType", "shopid"};
+        int at[8];
+        for (int i = 0; i < 8; ++i)
+            at[i] = rs.indexOf(QLatin1String(names[i]));
         for (; !rs.eof(); rs.moveNext()) {
-            const QDate invoiceDate = TextForms::toDate(rs.field(QStringLiteral("InvoiceDate")));
+            const QDate invoiceDate = TextForms::toDate(rs.field(at[Date]));
             if (settleDate < invoiceDate)
                 continue;
-            rows.append({QString::number(++count), rs.field(QStringLiteral("Location")).toString(),
-                         rs.field(QStringLiteral("InvoiceNo")).toString(), TextForms::date(invoiceDate),
-                         TextForms::amount(TextForms::toMoney(rs.field(QStringLiteral("Invoiceamount")))),
-                         rs.field(QStringLiteral("SettleAmount")).toString(),
-                         rs.field(QStringLiteral("InvoiceID")).toString(),
-                         rs.field(QStringLiteral("InvoiceType")).toString(),
-                         rs.field(QStringLiteral("shopid")).toString()});
+            rows.append({QString::number(++count), rs.field(at[Loc]).toString(), rs.field(at[No]).toString(),
+                         TextForms::date(invoiceDate),
+                         TextForms::amount(TextForms::toMoney(rs.field(at[Amount]))),
+                         rs.field(at[Settle]).toString(), rs.field(at[Id]).toString(),
+                         rs.field(at[Type]).toString(), rs.field(at[Shop]).toString()});
         }
     });
 }

@@ -153,13 +153,16 @@ void InvoiceListModel::clear()
     endResetModel();
 }
 
-void InvoiceListModel::append(const QList<InvoiceRow> &rows)
+void InvoiceListModel::append(QList<InvoiceRow> rows)
 {
     if (rows.isEmpty())
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_rows.append(rows);
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
     m_ticks.resize(m_rows.size(), false);
     endInsertRows();
 }
@@ -204,22 +207,25 @@ void InvoiceListModel::emitAllChanged()
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
-InvoiceListView::InvoiceListView(QWidget *parent) : QTreeView(parent), m_model(new InvoiceListModel(this))
+InvoiceListView::InvoiceListView(QWidget *parent) : QTableView(parent), m_model(new InvoiceListModel(this))
 {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     setAlternatingRowColors(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header()->setSectionsClickable(true);
-    header()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int widths[] = {60, 150, 110, 100, 120, 120, 80, 90, 60};
     for (int c = 0; c < InvoiceListModel::ColumnCount; ++c)
         setColumnWidth(c, widths[c]);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { emit columnClick(section + 1); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { emit columnClick(section + 1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit itemClick(i.row()); });
 }
 
@@ -244,11 +250,11 @@ void InvoiceListView::keyPressEvent(QKeyEvent *event)
         emit enterPressed();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void InvoiceListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QTreeView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
     emit dblClick();
 }

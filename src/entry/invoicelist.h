@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 #include <numeric>
 
@@ -27,7 +27,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void clear();
-    void append(const QList<InvoiceRow> &rows);
+    void append(QList<InvoiceRow> rows);
     const QList<InvoiceRow> &rows() const { return m_rows; }
     const QList<bool> &ticks() const { return m_ticks; }
     // Changes the rows in place; the view is told once at the end.
@@ -64,7 +64,7 @@ private:
 };
 
 // The list view itself, named lvwInvoice by its form.
-class InvoiceListView : public QTreeView, public InvoiceListTarget {
+class InvoiceListView : public QTableView, public InvoiceListTarget {
     Q_OBJECT
 public:
     explicit InvoiceListView(QWidget *parent = nullptr);
