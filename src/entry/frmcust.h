@@ -92,6 +92,7 @@ private:
     QRadioButton *option(SourceKind kind) const;
     QComboBox *documentCombo(SourceKind kind) const;
     QWidget *buddy(const QString &caption, QWidget *control);
+    void focusAfterRefusal(int focus);
 
 public:
     QComboBox *cboCustomer, *cboDept, *cboReceipt, *cboCreditnote, *cboShop, *cboshopcreditnote,

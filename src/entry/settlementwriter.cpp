@@ -1,0 +1,238 @@
+#include "settlementwriter.h"
+
+#include "basdividozori.h"
+#include "numbering.h"
+#include "suitecomponents.h"
+#include "textforms.h"
+
+#include <QSet>
+
+namespace {
+
+template <typename F> void inRoutine(const char *routine, F &&body)
+{
+    try {
+        body();
+    } catch (const SaveFailure &) {
+        throw;
+    } catch (const RuntimeError &e) {
+        throw SaveFailure(QLatin1String(routine), e);
+    } catch (const std::overflow_error &) {
+        throw SaveFailure(QLatin1String(routine), RuntimeError(6, QStringLiteral("DiviDozori"), QStringLiteral("Overflow")));
+    }
+}
+
+Money convertSettle(const InvoiceRow &row)
+{
+    const auto value = TextForms::convert(row.settleAmount);
+    if (!value)
+        throw RuntimeError(13, QStringLiteral("DiviDozori"), QStringLiteral("Type mismatch"));
+    return *value;
+}
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// The seven kinds whose invoices keep a settled amount, in the order tested.
+const InvoiceKind Adjusted[] = {InvoiceKind::SService, InvoiceKind::SSales, InvoiceKind::SSpecial,
+                                InvoiceKind::BookInvoice, InvoiceKind::ExportInvoice,
+                                InvoiceKind::UtilityBill, InvoiceKind::RoomBill};
+
+bool isAdjusted(InvoiceKind k) { return std::find(std::begin(Adjusted), std::end(Adjusted), k) != std::end(Adjusted); }
+
+QString adjustStatement(const InvoiceKindInfo &k)
+{
+    // Rounded to the stored scale so running totals never drift; an empty
+    // settled amount counts as zero instead of swallowing the change.
+    return QStringLiteral("update %1 set %2 = round(coalesce(%2, 0) - ? + ?, 4) where %3 = ? and %4 = ?")
+        .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn), QLatin1String(k.idColumn),
+             QLatin1String(k.shopColumn));
+}
+
+const char *const DetailColumns[] = {"accinvoiceid", "dcnid", "paymentid", "losdcnid", "losaccinvoiceid",
+                                     "losinvoiceid", "losspinvoiceid", "losserinvoiceid", "losexportid",
+                                     "roombillid", "utilitybillid", "fineid"};
+} // namespace
+
+void SettlementWriter::save(SettlementDraft &draft, QWidget *auditedWindow)
+{
+    Transaction transaction(m_c);
+    inRoutine("cmdOk_Click ", [&] {
+        // One save per company at a time; SQLite's immediate transaction
+        // already holds the only write lock.
+        if (m_c.engine() == Connection::Engine::PostgreSQL)
+            m_c.scalar(QStringLiteral("select pg_advisory_xact_lock(?, ?)"),
+                       {int(BasDiviDozori::InterfaceId), int(draft.companyId)});
+    });
+    if (!draft.edit)
+        UpdateSettlementHeader(draft);
+    CustomerSettleSave(draft);
+    UpdateSettlementDetail(draft);
+    inRoutine("cmdOk_Click ", [&] {
+        checkSourceNotOverspent(draft);
+        if (draft.edit) {
+            if (draft.sessionDepartment != 0)
+                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = CURRENT_TIMESTAMP "
+                                           "where csid = ? and companyid = ?"),
+                            {draft.settlementId, draft.companyId});
+            else if (draft.departmentChosen)
+                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = CURRENT_TIMESTAMP, "
+                                           "DepartmentID = ? where csid = ? and companyid = ?"),
+                            {*draft.departmentChosen, draft.settlementId, draft.companyId});
+        }
+        ClsUserAuditing *audit = BasDiviDozori::GObjUserAuditing;
+        ClsUserAuditing fallback;
+        if (!audit) {
+            Connection *c = &m_c;
+            fallback.OpenObject(c, draft.companyId, BasDiviDozori::GIntUserID, draft.sessionDepartment,
+                                BasDiviDozori::InterfaceId, QDateTime::currentDateTime());
+            audit = &fallback;
+        }
+        audit->SaveUserAuditingInfo(draft.settlementId, draft.settlementNo, true, draft.mode, auditedWindow);
+        transaction.commit();
+    });
+}
+
+void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
+{
+    inRoutine("UpdateSettlementHeader", [&] {
+        draft.settlementId = m_c.scalar(QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
+                                                       "where companyid = ?"),
+                                        {draft.companyId}).toInt();
+        inRoutine("GenerateSettlementNo", [&] {
+            draft.settlementNo = Numbering::GenerateSettlementNo(
+                m_c, {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0), draft.sessionDepartment});
+        });
+        const QString column = QLatin1String(sourceKindInfo(draft.kind).column);
+        m_c.execute(QStringLiteral("insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
+                                   "departmentid, shopid, %1, Cancelled, financialid) "
+                                   "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+                        .arg(column),
+                    {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
+                     draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
+                     draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId, draft.financialYear});
+    });
+}
+
+void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
+{
+    inRoutine("CustomerSettleSave", [&] {
+        QSet<QString> kept; // invoices that stay in the settlement with an amount
+        for (const InvoiceRow &row : draft.rows) {
+            const Money settle = convertSettle(row);
+            if (settle.isZero())
+                continue;
+            const auto kind = invoiceKindFromCode(row.invoiceType);
+            if (!kind || !isAdjusted(*kind))
+                continue;
+            const InvoiceKindInfo &k = invoiceKindInfo(*kind);
+            kept.insert(row.invoiceType + u'|' + row.invoiceId.trimmed() + u'|' + row.shopId.trimmed());
+            Money old;
+            if (draft.edit)
+                old = TextForms::toMoney(m_c.scalar(
+                    QStringLiteral("select SettlementAmount from CustomerSettlementDetail where companyid = ? "
+                                   "and CSID = ? and shopid = ? and %1 = ? limit 1")
+                        .arg(QLatin1String(k.detailColumn)),
+                    {draft.companyId, draft.settlementId, row.shopId.trimmed().toInt(), row.invoiceId.trimmed().toInt()}));
+            m_c.execute(adjustStatement(k), {money(old), money(settle), row.invoiceId.trimmed().toInt(),
+                                             row.shopId.trimmed().toInt()});
+        }
+        if (!draft.edit)
+            return;
+        // An invoice set to zero, or no longer listed, gives back what this
+        // settlement had taken from it.
+        RecordSet rs = m_c.openRecordSet(
+            QStringLiteral("select shopid, settlementamount, losaccinvoiceid, losinvoiceid, losspinvoiceid, "
+                           "losserinvoiceid, losexportid, utilitybillid, roombillid "
+                           "from CustomerSettlementDetail where companyid = ? and CSID = ?"),
+            {draft.companyId, draft.settlementId});
+        struct Giveback {
+            const InvoiceKindInfo *kind;
+            int id, shop;
+            Money amount;
+        };
+        QList<Giveback> givebacks;
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int i = 0; i < 7; ++i) {
+                const QVariant id = rs.field(2 + i);
+                if (id.isNull())
+                    continue;
+                const InvoiceKindInfo &k = invoiceKindInfo(Adjusted[i]);
+                const QString key = QLatin1String(k.code) + u'|' + QString::number(id.toInt()) + u'|' +
+                                    QString::number(rs.field(0).toInt());
+                if (!kept.contains(key))
+                    givebacks.append({&k, id.toInt(), rs.field(0).toInt(), TextForms::toMoney(rs.field(1))});
+                break;
+            }
+        }
+        rs.close();
+        for (const Giveback &g : givebacks)
+            m_c.execute(adjustStatement(*g.kind), {money(g.amount), money(Money()), g.id, g.shop});
+    });
+}
+
+void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
+{
+    inRoutine("UpdateSettlementDetail", [&] {
+        if (draft.edit)
+            m_c.execute(QStringLiteral("delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
+                        {draft.companyId, draft.settlementId});
+        QStringList columns;
+        for (const char *c : DetailColumns)
+            columns << QLatin1String(c);
+        const QString insert = QStringLiteral(
+            "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, Invoiceamount, "
+            "Settlementamount) values (?, ?, ?, %2?, ?, ?)")
+            .arg(columns.join(QStringLiteral(", ")), QStringLiteral("?, ").repeated(int(columns.size())));
+        qint16 line = 1;
+        for (const InvoiceRow &row : draft.rows) {
+            const auto detail = detailFromRow(row, draft.companyId, draft.settlementId, line);
+            if (!detail)
+                continue;
+            QVariantList values{detail->companyId, detail->csid, detail->csDetailId};
+            const QString target = detail->kind ? QString::fromLatin1(invoiceKindInfo(*detail->kind).detailColumn).toLower()
+                                                : QString();
+            for (const QString &c : columns)
+                values << (c == target ? QVariant(detail->invoiceId) : QVariant());
+            values << (detail->shopId ? QVariant(*detail->shopId) : QVariant()) << money(detail->invoiceAmount)
+                   << money(detail->settlementAmount);
+            m_c.execute(insert, values);
+            ++line;
+        }
+    });
+}
+
+void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
+{
+    // Read after this save's own rows are written: what is left on the source
+    // must not go below zero, whatever other desks saved before us.
+    QVariant left;
+    switch (d.kind) {
+    case SourceKind::AdvanceReceipt:
+        left = m_c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts "
+                                         "where companyid = ? and receiptid = ?"),
+                          {d.companyId, d.documentId});
+        break;
+    case SourceKind::CreditNote:
+        left = m_c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidcreditsamounts "
+                                         "where dcncompanyid = ? and dcnid = ?"),
+                          {d.companyId, d.documentId});
+        break;
+    case SourceKind::ShopCreditNote:
+        left = m_c.scalar(QStringLiteral("select losdcnamount - settled from vwshopcustomercreditnotes "
+                                         "where losdcncompanyid = ? and losdcnid = ? and losdcnshopid = ?"),
+                          {d.companyId, d.documentId, d.shopId.value_or(0)});
+        break;
+    case SourceKind::SpecialReturn:
+        left = m_c.scalar(QStringLiteral("select returnamount - settledamt from vwspecialreturninvoicetosettle "
+                                         "where ihcompanyid = ? and ihinvoiceid = ? and ihshopid = ?"),
+                          {d.companyId, d.documentId, d.shopId.value_or(0)});
+        break;
+    case SourceKind::GoodsReturn:
+        left = m_c.scalar(QStringLiteral("select goodsreturnamt - settledamt from vwgoodsreturnamount "
+                                         "where grncompanyid = ? and grnhgoodsreturnnoteid = ? and grnhshopid = ?"),
+                          {d.companyId, d.documentId, d.shopId.value_or(0)});
+        break;
+    }
+    if (left.isNull() || TextForms::toMoney(left).isNegative())
+        throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
+}

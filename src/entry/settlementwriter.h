@@ -1,0 +1,75 @@
+#pragma once
+
+#include "connection.h"
+#include "records.h"
+
+#include <QDate>
+#include <QList>
+#include <optional>
+
+class QWidget;
+
+// A save refused for a business reason: shown as a message, nothing written.
+class SaveRefusal : public std::runtime_error {
+public:
+    explicit SaveRefusal(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A run-time error in a save, with the routine it arose in.
+class SaveFailure : public RuntimeError {
+public:
+    SaveFailure(QString routine, const RuntimeError &cause)
+        : RuntimeError(cause), m_routine(std::move(routine))
+    {
+    }
+    const QString &routine() const { return m_routine; }
+
+private:
+    QString m_routine;
+};
+
+// Everything the save writes, as the entry form holds it.
+struct SettlementDraft {
+    bool edit = false;
+    qint32 settlementId = 0;     // edit: the settlement being edited
+    QString settlementNo;        // edit: its number
+    qint16 companyId = 0;
+    qint16 financialYear = 0;    // the year of the settlement date
+    qint16 sessionDepartment = 0;
+    std::optional<qint32> departmentChosen;
+    QDate date;
+    qint32 customerId = 0;
+    std::optional<qint32> shopId;
+    SourceKind kind = SourceKind::AdvanceReceipt;
+    qint32 documentId = 0;
+    QList<InvoiceRow> rows;      // in SlNo order
+    QString mode;                // "N" or "E", for the audit record
+};
+
+// Writes a settlement in one transaction: header and number (new), shop
+// invoices' settled amounts, detail rows, update stamp (edit), audit record.
+// Saves of one company queue behind each other, so ids, numbers and
+// settled amounts never collide, and a source is never spent beyond what
+// is open on it.
+class SettlementWriter {
+public:
+    explicit SettlementWriter(Connection &connection) : m_c(connection) {}
+
+    // On success the draft carries the settlement's id and number.
+    void save(SettlementDraft &draft, QWidget *auditedWindow = nullptr);
+
+private:
+    void UpdateSettlementHeader(SettlementDraft &draft);
+    void CustomerSettleSave(const SettlementDraft &draft);
+    void UpdateSettlementDetail(const SettlementDraft &draft);
+    void checkSourceNotOverspent(const SettlementDraft &draft);
+
+    Connection &m_c;
+};
