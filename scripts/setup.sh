@@ -23,8 +23,14 @@ install_packages() {
 }
 
 build_project() {
-    cmake -S "$PROJECT_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)"
+    mkdir -p "$BUILD_DIR"
+    echo "Building in $BUILD_DIR (Release)"
+    if ! { cmake -S "$PROJECT_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release &&
+           cmake --build "$BUILD_DIR" -j"$(nproc)"; } >"$BUILD_DIR/build.log" 2>&1; then
+        tail -n 60 "$BUILD_DIR/build.log"
+        echo "The build failed; the whole log is $BUILD_DIR/build.log" >&2
+        return 1
+    fi
 }
 
 # A throw-away PostgreSQL server on loopback; sets PG_URL. Stopped by stop_postgres.

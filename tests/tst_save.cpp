@@ -326,19 +326,22 @@ void TestSave::faultAtEachWriteStep_data()
     QTest::addColumn<QString>("statement"); // the start of the statement that fails
     QTest::addColumn<int>("occurrence");
     QTest::addColumn<QString>("routine");
+    QTest::addColumn<int>("batch"); // rows per statement; 1 puts each row in its own
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
-        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1 << "UpdateSettlementHeader";
-        *row("number") << e << false << "select count(*) from afinancialyear" << 1 << "GenerateSettlementNo";
-        *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave";
-        *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave";
-        *row("third settled amount") << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave";
-        *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail";
-        *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3 << "UpdateSettlementDetail";
-        *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click ";
-        *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1 << "UpdateSettlementDetail";
-        *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1 << "cmdOk_Click ";
-        *row("edit: audit record") << e << true << "insert into auserauditing" << 1 << "cmdOk_Click ";
+        *row("all detail rows in one statement") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 100;
+        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1 << "UpdateSettlementHeader" << 1;
+        *row("number") << e << false << "select count(*) from afinancialyear" << 1 << "GenerateSettlementNo" << 1;
+        *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("third settled amount") << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
+        *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3 << "UpdateSettlementDetail" << 1;
+        *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
+        *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
+        *row("edit: settled amount") << e << true << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1 << "cmdOk_Click " << 1;
+        *row("edit: audit record") << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
     }
 }
 
@@ -349,6 +352,7 @@ void TestSave::faultAtEachWriteStep()
     QFETCH(QString, statement);
     QFETCH(int, occurrence);
     QFETCH(QString, routine);
+    QFETCH(int, batch);
     TestDatabase db(engine);
     Connection &c = db.connection();
     db.makeSession();
@@ -368,7 +372,9 @@ void TestSave::faultAtEachWriteStep()
             throw DbError(DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
     });
     try {
-        SettlementWriter(c).save(d);
+        SettlementWriter writer(c);
+        writer.setBatchRows(batch);
+        writer.save(d);
         QFAIL("the save went through");
     } catch (const SaveFailure &f) {
         QCOMPARE(f.routine(), routine);

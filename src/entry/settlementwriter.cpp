@@ -5,7 +5,7 @@
 #include "suitecomponents.h"
 #include "textforms.h"
 
-#include <QSet>
+#include <QMap>
 
 namespace {
 
@@ -39,13 +39,19 @@ const InvoiceKind Adjusted[] = {InvoiceKind::SService, InvoiceKind::SSales, Invo
 
 bool isAdjusted(InvoiceKind k) { return std::find(std::begin(Adjusted), std::end(Adjusted), k) != std::end(Adjusted); }
 
-QString adjustStatement(const InvoiceKindInfo &k)
+// Adds to the settled amounts of one kind's invoices, for a batch of rows:
+// each row is (taken off, added, invoice id, shop id).
+QString adjustStatement(const InvoiceKindInfo &k, int rows)
 {
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << QStringLiteral("(cast(? as numeric), cast(? as numeric), cast(? as integer), cast(? as integer))");
     // Rounded to the stored scale so running totals never drift; an empty
     // settled amount counts as zero instead of swallowing the change.
-    return QStringLiteral("update %1 set %2 = round(coalesce(%2, 0) - ? + ?, 4) where %3 = ? and %4 = ?")
+    return QStringLiteral("update %1 set %2 = round(coalesce(%2, 0) - v.column1 + v.column2, 4) "
+                          "from (values %5) as v where %3 = v.column3 and %4 = v.column4")
         .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn), QLatin1String(k.idColumn),
-             QLatin1String(k.shopColumn));
+             QLatin1String(k.shopColumn), values.join(QStringLiteral(", ")));
 }
 
 const char *const DetailColumns[] = {"accinvoiceid", "dcnid", "paymentid", "losdcnid", "losaccinvoiceid",
@@ -116,7 +122,27 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
 {
     inRoutine("CustomerSettleSave", [&] {
-        QSet<QString> kept; // invoices that stay in the settlement with an amount
+        struct Change {
+            Money old, added;
+        };
+        // Per kind, per (invoice, shop): what this save takes off and adds.
+        QMap<int, QMap<QPair<int, int>, Change>> changes;
+        QMap<QPair<int, QPair<int, int>>, Money> saved; // what the settlement held when last saved
+        if (draft.edit) {
+            RecordSet rs = m_c.openRecordSet(
+                QStringLiteral("select shopid, settlementamount, losaccinvoiceid, losinvoiceid, losspinvoiceid, "
+                               "losserinvoiceid, losexportid, utilitybillid, roombillid "
+                               "from CustomerSettlementDetail where companyid = ? and CSID = ?"),
+                {draft.companyId, draft.settlementId});
+            for (; !rs.eof(); rs.moveNext())
+                for (int i = 0; i < 7; ++i) {
+                    const QVariant id = rs.field(2 + i);
+                    if (id.isNull())
+                        continue;
+                    saved[{int(Adjusted[i]), {id.toInt(), rs.field(0).toInt()}}] += TextForms::toMoney(rs.field(1));
+                    break;
+                }
+        }
         for (const InvoiceRow &row : draft.rows) {
             const Money settle = convertSettle(row);
             if (settle.isZero())
@@ -124,49 +150,34 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
             const auto kind = invoiceKindFromCode(row.invoiceType);
             if (!kind || !isAdjusted(*kind))
                 continue;
-            const InvoiceKindInfo &k = invoiceKindInfo(*kind);
-            kept.insert(row.invoiceType + u'|' + row.invoiceId.trimmed() + u'|' + row.shopId.trimmed());
-            Money old;
-            if (draft.edit)
-                old = TextForms::toMoney(m_c.scalar(
-                    QStringLiteral("select SettlementAmount from CustomerSettlementDetail where companyid = ? "
-                                   "and CSID = ? and shopid = ? and %1 = ? limit 1")
-                        .arg(QLatin1String(k.detailColumn)),
-                    {draft.companyId, draft.settlementId, row.shopId.trimmed().toInt(), row.invoiceId.trimmed().toInt()}));
-            m_c.execute(adjustStatement(k), {money(old), money(settle), row.invoiceId.trimmed().toInt(),
-                                             row.shopId.trimmed().toInt()});
+            const QPair<int, int> key{row.invoiceId.trimmed().toInt(), row.shopId.trimmed().toInt()};
+            Change &change = changes[int(*kind)][key];
+            change.old = saved.take({int(*kind), key});
+            change.added += settle;
         }
-        if (!draft.edit)
-            return;
         // An invoice set to zero, or no longer listed, gives back what this
         // settlement had taken from it.
-        RecordSet rs = m_c.openRecordSet(
-            QStringLiteral("select shopid, settlementamount, losaccinvoiceid, losinvoiceid, losspinvoiceid, "
-                           "losserinvoiceid, losexportid, utilitybillid, roombillid "
-                           "from CustomerSettlementDetail where companyid = ? and CSID = ?"),
-            {draft.companyId, draft.settlementId});
-        struct Giveback {
-            const InvoiceKindInfo *kind;
-            int id, shop;
-            Money amount;
-        };
-        QList<Giveback> givebacks;
-        for (; !rs.eof(); rs.moveNext()) {
-            for (int i = 0; i < 7; ++i) {
-                const QVariant id = rs.field(2 + i);
-                if (id.isNull())
-                    continue;
-                const InvoiceKindInfo &k = invoiceKindInfo(Adjusted[i]);
-                const QString key = QLatin1String(k.code) + u'|' + QString::number(id.toInt()) + u'|' +
-                                    QString::number(rs.field(0).toInt());
-                if (!kept.contains(key))
-                    givebacks.append({&k, id.toInt(), rs.field(0).toInt(), TextForms::toMoney(rs.field(1))});
-                break;
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            changes[it.key().first][it.key().second].old += it.value();
+
+        for (InvoiceKind kind : Adjusted) {
+            const auto &byInvoice = changes.value(int(kind));
+            const InvoiceKindInfo &k = invoiceKindInfo(kind);
+            QVariantList values;
+            int pending = 0;
+            auto flush = [&] {
+                if (pending > 0)
+                    m_c.execute(adjustStatement(k, pending), values);
+                values.clear();
+                pending = 0;
+            };
+            for (auto it = byInvoice.cbegin(); it != byInvoice.cend(); ++it) {
+                values << money(it.value().old) << money(it.value().added) << it.key().first << it.key().second;
+                if (++pending == m_batchRows)
+                    flush();
             }
+            flush();
         }
-        rs.close();
-        for (const Giveback &g : givebacks)
-            m_c.execute(adjustStatement(*g.kind), {money(g.amount), money(Money()), g.id, g.shop});
     });
 }
 
@@ -181,23 +192,38 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
             columns << QLatin1String(c);
         const QString insert = QStringLiteral(
             "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, Invoiceamount, "
-            "Settlementamount) values (?, ?, ?, %2?, ?, ?)")
-            .arg(columns.join(QStringLiteral(", ")), QStringLiteral("?, ").repeated(int(columns.size())));
+            "Settlementamount) values ")
+            .arg(columns.join(QStringLiteral(", ")));
+        const QString rowMarks = QStringLiteral("(?, ?, ?, %1?, ?, ?)").arg(QStringLiteral("?, ").repeated(int(columns.size())));
+        QVariantList values;
+        int pending = 0;
+        auto flush = [&] {
+            if (pending == 0)
+                return;
+            QStringList marks;
+            for (int i = 0; i < pending; ++i)
+                marks << rowMarks;
+            m_c.execute(insert + marks.join(QStringLiteral(", ")), values);
+            values.clear();
+            pending = 0;
+        };
         qint16 line = 1;
         for (const InvoiceRow &row : draft.rows) {
             const auto detail = detailFromRow(row, draft.companyId, draft.settlementId, line);
             if (!detail)
                 continue;
-            QVariantList values{detail->companyId, detail->csid, detail->csDetailId};
+            values << detail->companyId << detail->csid << detail->csDetailId;
             const QString target = detail->kind ? QString::fromLatin1(invoiceKindInfo(*detail->kind).detailColumn).toLower()
                                                 : QString();
             for (const QString &c : columns)
                 values << (c == target ? QVariant(detail->invoiceId) : QVariant());
             values << (detail->shopId ? QVariant(*detail->shopId) : QVariant()) << money(detail->invoiceAmount)
                    << money(detail->settlementAmount);
-            m_c.execute(insert, values);
             ++line;
+            if (++pending == m_batchRows)
+                flush();
         }
+        flush();
     });
 }
 

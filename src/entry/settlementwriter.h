@@ -65,6 +65,10 @@ public:
     // On success the draft carries the settlement's id and number.
     void save(SettlementDraft &draft, QWidget *auditedWindow = nullptr);
 
+    // Rows written per statement; a long settlement goes in a few statements
+    // instead of one per row.
+    void setBatchRows(int rows) { m_batchRows = qMax(1, rows); }
+
 private:
     void UpdateSettlementHeader(SettlementDraft &draft);
     void CustomerSettleSave(const SettlementDraft &draft);
@@ -72,4 +76,5 @@ private:
     void checkSourceNotOverspent(const SettlementDraft &draft);
 
     Connection &m_c;
+    int m_batchRows = 100;
 };
