@@ -402,7 +402,7 @@ void frmCust::cboCustomer_Click()
         if (optReceipts->isChecked())
             refillReceiptsOnCustomerChange();
         else if (optCreditnote->isChecked())
-            refillCreditNotes(true);
+            refillCreditNotes();
         else if (optGoodsReturn->isChecked())
             optGoodsReturn_Click();
         else if (optsplno->isChecked())
@@ -430,7 +430,7 @@ void frmCust::refillReceiptsOnCustomerChange()
                                condition, params);
 }
 
-void frmCust::refillCreditNotes(bool)
+void frmCust::refillCreditNotes()
 {
     QString condition = QStringLiteral(
         "dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid and dcn.DCNcustomerid = ? "
@@ -496,18 +496,7 @@ SourceKind frmCust::selectedSource() const
 void frmCust::chooseSource(SourceKind kind)
 {
     option(kind)->setChecked(true);
-    runSourceHandler(kind);
-}
-
-void frmCust::runSourceHandler(SourceKind kind)
-{
-    switch (kind) {
-    case SourceKind::AdvanceReceipt: optReceipts_Click(); break;
-    case SourceKind::CreditNote: optCreditnote_Click(); break;
-    case SourceKind::GoodsReturn: optGoodsReturn_Click(); break;
-    case SourceKind::SpecialReturn: optsplno_Click(); break;
-    case SourceKind::ShopCreditNote: optshopcreditnote_Click(); break;
-    }
+    sourceClicked(kind);
 }
 
 bool frmCust::shopKindPrelude(QRadioButton *clicked)
@@ -636,7 +625,7 @@ void frmCust::fillSourceList(SourceKind kind)
     }
     case SourceKind::CreditNote:
         if (cboCreditnote->count() == 0 && isNew())
-            refillCreditNotes(true);
+            refillCreditNotes();
         return;
     case SourceKind::ShopCreditNote:
     case SourceKind::SpecialReturn: {
@@ -678,48 +667,24 @@ void frmCust::fillSourceList(SourceKind kind)
     }
 }
 
-void frmCust::optReceipts_Click()
+void frmCust::sourceClicked(SourceKind kind)
 {
-    if (hasChoice(cboCustomer))
+    if (sourceKindInfo(kind).needsShop) {
+        if (!shopKindPrelude(option(kind)))
+            return;
         departmentCheck();
-    applyControlStates(SourceKind::AdvanceReceipt);
-    fillSourceList(SourceKind::AdvanceReceipt);
-}
-
-void frmCust::optCreditnote_Click()
-{
-    if (hasChoice(cboCustomer))
+    } else if (hasChoice(cboCustomer)) {
         departmentCheck();
-    applyControlStates(SourceKind::CreditNote);
-    fillSourceList(SourceKind::CreditNote);
+    }
+    applyControlStates(kind);
+    fillSourceList(kind);
 }
 
-void frmCust::optshopcreditnote_Click()
-{
-    if (!shopKindPrelude(optshopcreditnote))
-        return;
-    departmentCheck();
-    applyControlStates(SourceKind::ShopCreditNote);
-    fillSourceList(SourceKind::ShopCreditNote);
-}
-
-void frmCust::optsplno_Click()
-{
-    if (!shopKindPrelude(optsplno))
-        return;
-    departmentCheck();
-    applyControlStates(SourceKind::SpecialReturn);
-    fillSourceList(SourceKind::SpecialReturn);
-}
-
-void frmCust::optGoodsReturn_Click()
-{
-    if (!shopKindPrelude(optGoodsReturn))
-        return;
-    departmentCheck();
-    applyControlStates(SourceKind::GoodsReturn);
-    fillSourceList(SourceKind::GoodsReturn);
-}
+void frmCust::optReceipts_Click() { sourceClicked(SourceKind::AdvanceReceipt); }
+void frmCust::optCreditnote_Click() { sourceClicked(SourceKind::CreditNote); }
+void frmCust::optshopcreditnote_Click() { sourceClicked(SourceKind::ShopCreditNote); }
+void frmCust::optsplno_Click() { sourceClicked(SourceKind::SpecialReturn); }
+void frmCust::optGoodsReturn_Click() { sourceClicked(SourceKind::GoodsReturn); }
 
 void frmCust::cboShop_Click()
 {

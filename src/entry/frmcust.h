@@ -78,13 +78,13 @@ private:
     bool isNew() const;
     bool isEdit() const;
     void clearList();
-    void runSourceHandler(SourceKind kind);
+    void sourceClicked(SourceKind kind);
     bool shopKindPrelude(QRadioButton *clicked);
     void departmentCheck();
     void applyControlStates(SourceKind kind);
     void fillSourceList(SourceKind kind);
     void refillReceiptsOnCustomerChange();
-    void refillCreditNotes(bool dateLimit);
+    void refillCreditNotes();
     void documentChosen(SourceKind kind);
     void showEditModeAmount(SourceKind kind);
     QVariant openAmount(SourceKind kind, bool *found);
