@@ -412,9 +412,16 @@ void TestEntry::closingAsks()
     QCOMPARE(messages.texts(), QStringList{"Save Changes ?"});
     QCOMPARE(messages.messages[0].icon, QMessageBox::Question);
     QVERIFY(e.form->isVisible());
+    // Yes runs OK: nothing is allocated, so the check refuses and the window stays.
+    messages.answer(QMessageBox::Yes);
+    e.form->close();
+    QCOMPARE(messages.texts().mid(1), (QStringList{"Save Changes ?", "Enter settlement amount"}));
+    QVERIFY(e.form->isVisible());
+    QVERIFY(e.form->cmdOk->isEnabled());
     messages.answer(QMessageBox::No);
     e.form->close();
     QVERIFY(!e.form->isVisible());
+    QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from customersettlementheader")).toInt(), 9);
 
     // A window whose OK is disabled closes without a question.
     Entry view(db);
@@ -422,14 +429,14 @@ void TestEntry::closingAsks()
     view.form->cmdOk->setEnabled(false);
     view.form->cmdCancel->click();
     QVERIFY(!view.form->isVisible());
-    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(messages.messages.size(), 4);
 
     // Nothing changed: no question.
     Entry untouched(db);
     QVERIFY(QTest::qWaitForWindowActive(untouched.form));
     untouched.form->cmdCancel->click();
     QVERIFY(!untouched.form->isVisible());
-    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(messages.messages.size(), 4);
 }
 
 void TestEntry::keyboardAndToolTips()
@@ -440,6 +447,15 @@ void TestEntry::keyboardAndToolTips()
     e.form->cboCustomer->setFocus();
     QTest::keyClick(e.form->cboCustomer, Qt::Key_Return);
     QVERIFY(!e.form->cboCustomer->hasFocus());
+
+    // Ctrl+S while OK is disabled does nothing.
+    MessageRecorder messages;
+    e.form->cmdOk->setEnabled(false);
+    QTest::keyClick(e.form->cboCustomer, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(messages.messages.size(), 0);
+    e.form->cmdOk->setEnabled(true);
+    QTest::keyClick(e.form->cboCustomer, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(messages.texts(), QStringList{"Select the department"});
 
     e.form->txtSettleSum->setText(QStringLiteral("1234567.5"));
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e.form->txtSettleSum->mapToGlobal(QPoint(2, 2)));
