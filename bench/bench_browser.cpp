@@ -52,9 +52,10 @@ int main(int argc, char **argv)
         }
     };
     bare(); // warm the file cache for both
-    const double bareMs = medianMs(5, bare);
 
     int gridRows = 0;
+    // Show until the modal browser is up with its grid filled; closing and
+    // freeing the window afterwards is not counted.
     auto show = [&] {
         clsDiviDozori component;
         component.setAdocon(&connection);
@@ -62,19 +63,35 @@ int main(int argc, char **argv)
         component.setIntUserID(1);
         component.setIntFinancialID(DemoData::CurrentYear);
         component.setDtProcessDate(DemoData::ProcessDate);
+        QElapsedTimer clock;
+        double readyMs = 0;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto *w = qobject_cast<FrmMaster *>(QApplication::activeModalWidget())) {
+                readyMs = double(clock.nsecsElapsed()) / 1e6;
                 poll.stop();
                 gridRows = w->grid()->rows() - 1;
                 w->close();
             }
         });
         poll.start();
+        clock.start();
         component.Show();
+        return readyMs;
     };
-    const double showMs = medianMs(5, show);
+    // Alternate the two so that both see the same state of caches and heap.
+    std::vector<double> bareTimes, showTimes;
+    for (int i = 0; i < 7; ++i) {
+        bareTimes.push_back(medianMs(1, bare));
+        showTimes.push_back(show());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double bareMs = median(bareTimes);
+    const double showMs = median(showTimes);
     if (gridRows != bareRows) {
         std::fprintf(stderr, "grid has %d rows, the query %d\n", gridRows, bareRows);
         return 1;

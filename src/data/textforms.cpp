@@ -89,6 +89,17 @@ QDate fromDateText(const QString &text) { return QDate::fromString(text.trimmed(
 
 QString headerDate(const QDate &d) { return d.toString(u"yyyy/MM/dd"); }
 
+namespace {
+// Trimmed without copying the common text that has nothing to trim.
+QString trimmedText(const QVariant &value)
+{
+    QString s = value.toString();
+    if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()))
+        return s.trimmed();
+    return s;
+}
+} // namespace
+
 QDate toDate(const QVariant &value)
 {
     if (value.isNull())
@@ -99,7 +110,7 @@ QDate toDate(const QVariant &value)
     case QMetaType::QDateTime:
         return value.toDateTime().date();
     default: {
-        const QString s = value.toString().trimmed();
+        const QString s = trimmedText(value);
         // The common case, "yyyy-mm-dd" from SQLite, without the general parser.
         if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
             auto digits = [&](int from, int count) {
@@ -154,7 +165,7 @@ QString fieldText(const QVariant &value)
     case QMetaType::QDateTime:
         return date(value.toDateTime().date());
     default:
-        return value.toString().trimmed();
+        return trimmedText(value);
     }
 }
 
