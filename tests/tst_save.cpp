@@ -100,8 +100,8 @@ void TestSave::validation_data()
         *row("past open year, No") << e << "N" << 1 << QDate(2025, 12, 1) << "100" << "50" << "" << receipt << false << "" << true;
         *row("closed year, no question") << e << "N" << 1 << QDate(2024, 12, 1) << "100" << "50" << "" << receipt << true << "Date entered should not be in closed financial year" << false;
         *row("outside every year") << e << "N" << 1 << QDate(2023, 1, 1) << "100" << "50" << "" << receipt << true << "Date entered should be in any of the financial year" << false;
-        *row("on the package date") << e << "N" << 1 << DemoData::PackageDate << "100" << "50" << "" << receipt << true << "ok" << false;
-        *row("a day after the package date") << e << "N" << 1 << DemoData::PackageDate.addDays(1) << "100" << "50" << "" << receipt << true << "Date should not be greater than package date " << false;
+        *row("on the package date, in the next year") << e << "N" << 1 << DemoData::PackageDate << "100" << "50" << "" << receipt << true << "ok" << true;
+        *row("a day after the package date") << e << "N" << 1 << DemoData::PackageDate.addDays(1) << "100" << "50" << "" << receipt << true << "Date should not be greater than package date " << true;
         *row("on the freeze date") << e << "N" << 1 << DemoData::FreezeDate << "100" << "50" << "" << receipt << true << "The date must be later than Accounts Freeze Date" << false;
         *row("a day after the freeze date") << e << "N" << 1 << DemoData::FreezeDate.addDays(1) << "100" << "50" << "" << receipt << true << "ok" << false;
         *row("no department") << e << "N" << 1 << today << "100" << "50" << "department" << receipt << true << "Select the department" << false;
@@ -136,6 +136,8 @@ void TestSave::validation()
     QFETCH(bool, asked);
     TestDatabase db(engine);
     db.makeSession(1, qint16(user));
+    if (mode == u"E" && message.startsWith(u"Date should not be greater"))
+        db.connection().execute(QStringLiteral("update apackagesettings set packagedate = ?"), {QDate(2027, 1, 1)});
     if (date < DemoData::FreezeDate && message == u"ok")
         db.connection().execute(QStringLiteral("update miscsettings set accountsfreezedate = ?"), {QDate(2025, 1, 1)});
     ValidationInput in;

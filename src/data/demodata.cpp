@@ -68,6 +68,7 @@ void masters(Writer &w)
     w.insert("afinancialyear", fy, {1, "2024-25", QDate(2024, 4, 1), QDate(2025, 3, 31), 0});
     w.insert("afinancialyear", fy, {2, "2025-26", QDate(2025, 4, 1), QDate(2026, 3, 31), 0});
     w.insert("afinancialyear", fy, {3, "2026-27", QDate(2026, 4, 1), QDate(2027, 3, 31), 1});
+    w.insert("afinancialyear", fy, {4, "2027-28", QDate(2027, 4, 1), QDate(2028, 3, 31), 0});
     // The opening of 2025-26 closed 2024-25; 2025-26 itself is still open.
     w.insert("aaccountfinyearopening", "financialid, companyid, openingdate", {2, 1, QDate(2025, 4, 1)});
     w.insert("apackagesettings", "packageid, packagename, packagedate", {1, "Varnet", PackageDate});
