@@ -150,7 +150,6 @@ void TestMoney::dateForms()
 {
     const QDate d(2026, 3, 7);
     QCOMPARE(TextForms::date(d), QStringLiteral("07/03/2026"));
-    QCOMPARE(TextForms::headerDate(d), QStringLiteral("2026/03/07"));
     QCOMPARE(TextForms::fromDateText(QStringLiteral("07/03/2026")), d);
     QCOMPARE(TextForms::toDate(QStringLiteral("2026-03-07")), d);
     QCOMPARE(TextForms::toDate(QVariant(d)), d);

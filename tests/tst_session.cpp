@@ -1,6 +1,7 @@
 #include "basdividozori.h"
 #include "clsdividozori.h"
 #include "demodata.h"
+#include "invoicelist.h"
 #include "suitecomponents.h"
 #include "testsupport.h"
 
@@ -200,6 +201,11 @@ void TestSession::commonDbLookups()
     ClsCommonGen objGen;
     objGen.selectcomboitembyvalue(&combo, 3);
     QCOMPARE(combo.currentText(), QStringLiteral("Cedar Pharmacy--->EUR"));
+
+    InvoiceListView list;
+    objDb.fnInsertListview(list, 0, {"1", "Head Quarters", "HS601", "22/02/2026", "249.99", "0.00", "601", "HSERVICE", "0"});
+    QCOMPARE(list.invoiceRowCount(), 1);
+    QCOMPARE(list.listModel()->rows()[0].invoiceType, QStringLiteral("HSERVICE"));
 }
 
 void TestSession::amountKeys_data()

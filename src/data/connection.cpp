@@ -280,12 +280,6 @@ QString Connection::textOrder(const QString &expression) const
     return m_engine == Engine::PostgreSQL ? expression + QStringLiteral(" COLLATE \"C\"") : expression;
 }
 
-QString Connection::stringAgg(const QString &expression) const
-{
-    return m_engine == Engine::PostgreSQL ? QStringLiteral("string_agg(%1, ',')").arg(expression)
-                                          : QStringLiteral("group_concat(%1, ',')").arg(expression);
-}
-
 Transaction::Transaction(Connection &connection) : m_connection(connection)
 {
     m_connection.beginTrans();

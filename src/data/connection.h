@@ -99,7 +99,6 @@ public:
 
     // Engine pieces where the two dialects differ.
     QString textOrder(const QString &expression) const;
-    QString stringAgg(const QString &expression) const;
 
     // Tests inject faults here: it sees every statement before it runs.
     using StatementHook = std::function<void(const QString &sql)>;

@@ -64,22 +64,6 @@ const std::array<InvoiceKindInfo, 12> &invoiceKinds();
 std::optional<InvoiceKind> invoiceKindFromCode(QStringView code);
 const InvoiceKindInfo &invoiceKindInfo(InvoiceKind kind);
 
-// One row of CustomerSettlementHeader.
-struct SettlementHeader {
-    qint16 companyId = 0;
-    qint32 csid = 0;
-    QString csno;
-    QDate csdate;
-    qint32 customerId = 0;
-    qint32 departmentId = 0;
-    std::optional<qint32> shopId;
-    SourceKind sourceKind = SourceKind::AdvanceReceipt;
-    qint32 documentId = 0;
-    bool cancelled = false;
-    QString cancelledRemarks;
-    qint16 financialId = 0;
-};
-
 // One row of CustomerSettlementDetail.
 struct SettlementDetail {
     qint16 companyId = 0;

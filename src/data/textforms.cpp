@@ -87,8 +87,6 @@ QString date(const QDate &d)
 
 QDate fromDateText(const QString &text) { return QDate::fromString(text.trimmed(), u"dd/MM/yyyy"); }
 
-QString headerDate(const QDate &d) { return d.toString(u"yyyy/MM/dd"); }
-
 namespace {
 // Trimmed without copying the common text that has nothing to trim.
 QString trimmedText(const QVariant &value)

@@ -28,8 +28,6 @@ QString toolTipAmount(Money value);
 QString date(const QDate &d);
 // A date shown in that form, read back.
 QDate fromDateText(const QString &text);
-// The settlement header's date form.
-QString headerDate(const QDate &d);
 
 // Dates read back from either engine (date or ISO text).
 QDate toDate(const QVariant &value);
