@@ -68,6 +68,8 @@ private slots:
     void numbering();
     void newSettlementFromTheWindow();
     void exactCents();
+    void sourceColumns_data();
+    void sourceColumns();
     void editRewritesAndGivesBack_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void editRewritesAndGivesBack();
     void faultAtEachWriteStep_data();
@@ -265,6 +267,8 @@ void TestSave::newSettlementFromTheWindow()
     FlexGrid *grid = e.browser->grid();
     QCOMPARE(grid->textMatrix(grid->row(), 1), QStringLiteral("ST/11"));
     QCOMPARE(grid->textMatrix(grid->row(), 4), QStringLiteral("Evergreen Farms"));
+    for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete"})
+        QVERIFY(e.browser->findChild<QPushButton *>(QLatin1String(name))->isEnabled());
     QVERIFY(!c.inTransaction());
 }
 
@@ -286,6 +290,42 @@ void TestSave::exactCents()
     SettlementDraft more = evergreenDraft();
     more.rows = {{"1", "Central Shop", "SS935", "", "900.00", "0.01", "935", "SSALES", "1"}};
     QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(more));
+}
+
+void TestSave::sourceColumns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("document");
+    QTest::addColumn<int>("shop"); // 0: no shop chosen
+    QTest::addColumn<QString>("columns"); // receiptid|dcnid|losgoodsreturnnoteid|losdcnid|losshopdcnid|shopid
+    QTest::newRow("advance receipt") << int(SourceKind::AdvanceReceipt) << 105 << 0 << "105|||||";
+    QTest::newRow("credit note") << int(SourceKind::CreditNote) << 209 << 0 << "|209||||";
+    QTest::newRow("goods return note") << int(SourceKind::GoodsReturn) << 503 << 1 << "||503|||1";
+    QTest::newRow("special invoice return") << int(SourceKind::SpecialReturn) << 405 << 1 << "|||405||1";
+    QTest::newRow("shop credit note leaves dcnid empty") << int(SourceKind::ShopCreditNote) << 305 << 1 << "||||305|1";
+}
+
+void TestSave::sourceColumns()
+{
+    QFETCH(int, kind);
+    QFETCH(int, document);
+    QFETCH(int, shop);
+    QFETCH(QString, columns);
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    SettlementDraft d = evergreenDraft();
+    d.kind = SourceKind(kind);
+    d.documentId = document;
+    if (shop)
+        d.shopId = shop;
+    d.rows = {{"1", "Head Quarters", "HS605", "", "249.99", "1.00", "605", "HSERVICE", "7"}};
+    QVERIFY_SQL(SettlementWriter(db.connection()).save(d));
+    QCOMPARE(dump(db.connection(), QStringLiteral("select receiptid, dcnid, losgoodsreturnnoteid, losdcnid, losshopdcnid, shopid "
+                                                  "from customersettlementheader where csid = ?"), {d.settlementId}),
+             QStringList{columns});
+    // A head-office invoice is stored with shop 0 whatever its row said.
+    QCOMPARE(dump(db.connection(), QStringLiteral("select accinvoiceid, shopid from customersettlementdetail where csid = ?"), {d.settlementId}),
+             QStringList{"605|0"});
 }
 
 void TestSave::editRewritesAndGivesBack()
