@@ -36,6 +36,7 @@ private slots:
     void customerQuestion();
     void departmentQuestion();
     void sourceSwitching();
+    void sourceListsOfferOpenDocumentsOnly();
     void shopDocuments();
     void vanishedDocumentAndEmptyCustomer();
     void editModeAmount();
@@ -248,6 +249,33 @@ void TestEntry::sourceSwitching()
     e.form->optReceipts->click();
     QVERIFY(e.form->optReceipts->isChecked());
     QVERIFY(e.list()->rowCount() > 0);
+}
+
+void TestEntry::sourceListsOfferOpenDocumentsOnly()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    // Fjord Logistics' receipt is spent in full by ST/9.
+    db.connection().execute(QStringLiteral("update receiptvoucherheader set advanceamount = 150.50 where receiptid = 106"));
+    Entry e(db);
+    e.form->cboDept->setCurrentIndex(0);
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Fjord"));
+    QCOMPARE(e.form->cboReceipt->count(), 0);
+
+    // Dated before the documents: a customer change offers none of them...
+    e.form->dtpSettleDate->setDate(QDate(2026, 3, 1));
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Adriatic"));
+    QCOMPARE(e.form->cboReceipt->count(), 0);
+    e.form->optCreditnote->click();
+    QCOMPARE(e.form->cboCreditnote->count(), 0);
+    // ...but the receipt option fills its list without a date limit.
+    e.form->optReceipts->click();
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV101"});
+    // The shop lists need an accountable shop with an open document.
+    MessageRecorder messages;
+    e.form->optshopcreditnote->click();
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Central Shop"});
+    Entry::pick(e.form->cboShop, QStringLiteral("Central"));
+    QCOMPARE(e.form->cboshopcreditnote->count(), 0); // dated after 01/03/2026
 }
 
 void TestEntry::shopDocuments()
