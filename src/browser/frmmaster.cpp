@@ -338,11 +338,7 @@ void FrmMaster::GridRowColor()
     trapErrors(FormName, QStringLiteral("GridRowColor"), [&] {
         cmdnew->setEnabled(fnUserRights(QStringLiteral("N")));
         CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
-        CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
-        if (currentRowCancelled())
-            CmdDelete->setEnabled(false);
-        else
-            CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
+        CmdDelete->setEnabled(!currentRowCancelled() && fnUserRights(QStringLiteral("D")));
         for (int r = 1; r < flexMaster->rows(); ++r)
             if (flexMaster->textMatrix(r, ColCancelled) == u"Yes")
                 flexMaster->setRowForeColor(r, Red);

@@ -54,9 +54,6 @@ QString adjustStatement(const InvoiceKindInfo &k, int rows)
              QLatin1String(k.shopColumn), values.join(QStringLiteral(", ")));
 }
 
-const char *const DetailColumns[] = {"accinvoiceid", "dcnid", "paymentid", "losdcnid", "losaccinvoiceid",
-                                     "losinvoiceid", "losspinvoiceid", "losserinvoiceid", "losexportid",
-                                     "roombillid", "utilitybillid", "fineid"};
 } // namespace
 
 void SettlementWriter::save(SettlementDraft &draft, QWidget *auditedWindow)
@@ -187,9 +184,10 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
         if (draft.edit)
             m_c.execute(QStringLiteral("delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
                         {draft.companyId, draft.settlementId});
+        // One invoice reference column per kind.
         QStringList columns;
-        for (const char *c : DetailColumns)
-            columns << QLatin1String(c);
+        for (const InvoiceKindInfo &k : invoiceKinds())
+            columns << QString::fromLatin1(k.detailColumn).toLower();
         const QString insert = QStringLiteral(
             "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, Invoiceamount, "
             "Settlementamount) values ")
