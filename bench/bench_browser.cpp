@@ -81,15 +81,12 @@ int main(int argc, char **argv)
         return readyMs;
     };
     // Alternate the two so that both see the same state of caches and heap.
-    std::vector<double> bareTimes, showTimes;
+    std::vector<double> bareTimes, showTimes, ratios;
     for (int i = 0; i < 7; ++i) {
         bareTimes.push_back(medianMs(1, bare));
         showTimes.push_back(show());
+        ratios.push_back(showTimes.back() / bareTimes.back());
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     const double bareMs = median(bareTimes);
     const double showMs = median(showTimes);
     if (gridRows != bareRows) {
@@ -97,7 +94,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
-    figure("browser_open_ratio", showMs / bareMs);
+    figure("browser_open_ratio", median(ratios));
     figure("browser_open_peak_mb", peakMb());
     return 0;
 }

@@ -38,7 +38,7 @@ void addCustomer(Connection &c, int documents)
 }
 
 struct Figures {
-    double fillMs, bareMs, tickMs, sortMs;
+    double fillMs, bareMs, tickMs, sortMs, ratio;
 };
 
 Figures measure(int documents)
@@ -84,12 +84,21 @@ Figures measure(int documents)
     };
     bare();
     Figures f{};
-    f.bareMs = medianMs(5, bare);
-    f.fillMs = medianMs(5, [&] {
+    auto fill = [&] {
         form.cboReceipt->setCurrentIndex(-1);
         form.cboReceipt->setCurrentIndex(0);
         QApplication::processEvents();
-    });
+    };
+    // Alternate the two so that both see the same state of caches and heap.
+    std::vector<double> bareTimes, fillTimes, ratios;
+    for (int i = 0; i < 9; ++i) {
+        bareTimes.push_back(medianMs(1, bare));
+        fillTimes.push_back(medianMs(1, fill));
+        ratios.push_back(fillTimes.back() / bareTimes.back());
+    }
+    f.bareMs = median(bareTimes);
+    f.fillMs = median(fillTimes);
+    f.ratio = median(ratios);
     if (form.invoiceList()->invoiceRowCount() != bareRows)
         qFatal("list has %d rows, the query %d", form.invoiceList()->invoiceRowCount(), bareRows);
 
@@ -118,7 +127,7 @@ int main(int argc, char **argv)
     const Figures half = measure(10000);
     const Figures full = measure(20000);
     std::printf("# 20000 documents: bare procedure %.1f ms, choose-to-allocated %.1f ms\n", full.bareMs, full.fillMs);
-    figure("invoice_list_ratio", full.fillMs / full.bareMs);
+    figure("invoice_list_ratio", full.ratio);
     figure("manual_tick_ms", full.tickMs);
     figure("manual_tick_ms_10000", half.tickMs);
     figure("invoice_sort_ms", full.sortMs);

@@ -21,6 +21,12 @@ inline double medianMs(int runs, const std::function<void()> &body)
     return times[times.size() / 2];
 }
 
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 inline double peakMb()
 {
     rusage usage{};

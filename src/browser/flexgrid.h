@@ -37,6 +37,8 @@ private:
     QList<QString> m_headings;
 };
 
+Q_DECLARE_TYPEINFO(FlexGridModel::Row, Q_RELOCATABLE_TYPE);
+
 // The browser grid with the flex grid's vocabulary: rows and columns counted
 // with the heading row, current and top row, cell text and colour, widths in
 // twips.

@@ -95,6 +95,8 @@ struct InvoiceRow {
     }
 };
 
+Q_DECLARE_TYPEINFO(InvoiceRow, Q_RELOCATABLE_TYPE);
+
 // A detail row as the save writes it from a list row; nothing for a row whose
 // settle amount reads as zero.
 std::optional<SettlementDetail> detailFromRow(const InvoiceRow &row, qint16 companyId, qint32 csid,

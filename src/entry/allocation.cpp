@@ -37,12 +37,17 @@ void pourFromTop(QList<InvoiceRow> &rows, const QString &sourceAmount)
 {
     Money remaining = read(sourceAmount);
     for (InvoiceRow &r : rows) {
-        if (read(r.invoiceAmount) >= remaining) {
+        // The comparison reads the leading number; taking the amount needs the
+        // whole text to be one. Where it is, both readings agree.
+        const auto whole = TextForms::convert(r.invoiceAmount);
+        if ((whole ? *whole : read(r.invoiceAmount)) >= remaining) {
             r.settleAmount = TextForms::amount(remaining);
             return;
         }
         r.settleAmount = r.invoiceAmount;
-        remaining -= convertOrThrow(r.invoiceAmount);
+        if (!whole)
+            convertOrThrow(r.invoiceAmount);
+        remaining -= *whole;
     }
 }
 
