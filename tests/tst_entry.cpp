@@ -347,6 +347,9 @@ void TestEntry::editModeAmount()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     db.makeSession();
+    // Company 2 numbers its receipts too: its settlement of its own receipt 106 does not count here.
+    db.connection().execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, receiptid, cancelled, financialid) values (2, 1, 'N/1', ?, 101, 106, 0, 3)"), {QDate(2026, 12, 1)});
+    db.connection().execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, invoiceamount, settlementamount) values (2, 1, 1, 1, 0, 500, 500)"));
     FrmMaster browser;
     browser.Form_Load();
     const QStringList numbers = [&] { QStringList n; for (int r = 1; r < browser.grid()->rows(); ++r) n << browser.grid()->textMatrix(r, 1); return n; }();

@@ -62,6 +62,7 @@ class TestSave : public QObject {
 private slots:
     void validation_data();
     void validation();
+    void editDateStaysInItsCompanysYear();
     void continueNumber_data();
     void continueNumber();
     void numbering_data();
@@ -161,6 +162,24 @@ void TestSave::validation()
     });
     QCOMPARE(r.ok ? QStringLiteral("ok") : r.message, message);
     QCOMPARE(wasAsked, asked);
+}
+
+void TestSave::editDateStaysInItsCompanysYear()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    // Company 2 has a settlement with the same id in the previous year.
+    db.connection().execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, cancelled, financialid) values (2, 8, 'N/8', ?, 101, 0, 2)"), {QDate(2025, 12, 1)});
+    ValidationInput in;
+    in.edit = true;
+    in.settlementId = 8;
+    in.companyId = 1;
+    in.userId = 1;
+    in.date = QDate(2025, 12, 1);
+    in.sourceAmount = Money::fromCents(100);
+    in.total = Money::fromCents(100);
+    const ValidationResult r = validateSettlement(db.connection(), in, [](const QString &) { return true; });
+    QCOMPARE(r.message, QStringLiteral("Date entered should be in the same financial year"));
 }
 
 void TestSave::continueNumber_data()
