@@ -37,6 +37,7 @@ private slots:
     void departmentQuestion();
     void sourceSwitching();
     void sourceListsOfferOpenDocumentsOnly();
+    void sessionDepartmentFiltersDocuments();
     void shopDocuments();
     void vanishedDocumentAndEmptyCustomer();
     void editModeAmount();
@@ -276,6 +277,24 @@ void TestEntry::sourceListsOfferOpenDocumentsOnly()
     QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Central Shop"});
     Entry::pick(e.form->cboShop, QStringLiteral("Central"));
     QCOMPARE(e.form->cboshopcreditnote->count(), 0); // dated after 01/03/2026
+}
+
+void TestEntry::sessionDepartmentFiltersDocuments()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    // Blue Line Hotels also has a receipt of the Wholesale department.
+    db.connection().execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, 9100, 'RV9100', ?, 2, 1, 50, 0)"), {QDate(2026, 3, 1)});
+    Entry e(db, 1, 2); // bound to Retail
+    QCOMPARE(Entry::items(e.form->cboCustomer), (QStringList{"Blue Line Hotels--->USD", "Delta Marine--->USD", "Fjord Logistics--->EUR", "Harbour Bakery--->USD"}));
+    Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+    e.form->cboReceipt->clear();
+    e.form->optReceipts->click();
+    e.form->optCreditnote->click();
+    e.form->optReceipts->click();
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+    e.form->optshopcreditnote->click();
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Harbour Shop"});
 }
 
 void TestEntry::shopDocuments()

@@ -415,34 +415,36 @@ void frmCust::cboCustomer_Click()
     blnReverting = false;
 }
 
-void frmCust::refillReceiptsOnCustomerChange()
+void frmCust::fillDocuments(QComboBox *combo, const QString &table, const QString &value,
+                            const QString &text, QString condition, QVariantList params,
+                            const QString &departmentColumn)
 {
-    QString condition = QStringLiteral(
-        "r.companyid = v.companyid and v.customerid = ? and r.companyid = ? and r.receiptid = v.receiptid "
-        "and v.rptamt > v.settledamt and r.ReceiptDate <= ?");
-    QVariantList params{itemId(cboCustomer), GIntCompanyID, dtpSettleDate->date()};
+    // A session bound to a department sees only that department's documents.
     if (GIntDepartmentID != 0) {
-        condition += QStringLiteral(" and r.departmentid = ?");
+        condition += QStringLiteral(" and ") + departmentColumn + QStringLiteral(" = ?");
         params << GIntDepartmentID;
     }
-    objDb->setStrTableName(QStringLiteral("Receiptvoucherheader r, vwadvancepaidreceiptsamounts v"));
-    objDb->populateComboorList(cboReceipt, QStringLiteral("r.receiptid"), QStringLiteral("r.receiptno"),
-                               condition, params);
+    objDb->setStrTableName(table);
+    objDb->populateComboorList(combo, value, text, condition, params);
+}
+
+void frmCust::refillReceiptsOnCustomerChange()
+{
+    fillDocuments(cboReceipt, QStringLiteral("Receiptvoucherheader r, vwadvancepaidreceiptsamounts v"),
+                  QStringLiteral("r.receiptid"), QStringLiteral("r.receiptno"),
+                  QStringLiteral("r.companyid = v.companyid and v.customerid = ? and r.companyid = ? "
+                                 "and r.receiptid = v.receiptid and v.rptamt > v.settledamt and r.ReceiptDate <= ?"),
+                  {itemId(cboCustomer), GIntCompanyID, dtpSettleDate->date()}, QStringLiteral("r.departmentid"));
 }
 
 void frmCust::refillCreditNotes()
 {
-    QString condition = QStringLiteral(
-        "dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid and dcn.DCNcustomerid = ? "
-        "and dcn.DCNID = vw.DCNID and vw.rptamt > vw.settledamt and dcn.DCNcompanyid = ? and dcn.DCNDate <= ?");
-    QVariantList params{itemId(cboCustomer), GIntCompanyID, dtpSettleDate->date()};
-    if (GIntDepartmentID != 0) {
-        condition += QStringLiteral(" and dcn.dcnDepartmentID = ?");
-        params << GIntDepartmentID;
-    }
-    objDb->setStrTableName(QStringLiteral("debitcreditnote dcn, vwadvancepaidCreditsamounts vw"));
-    objDb->populateComboorList(cboCreditnote, QStringLiteral("dcn.dcnid"), QStringLiteral("dcn.dcnno"),
-                               condition, params);
+    fillDocuments(cboCreditnote, QStringLiteral("debitcreditnote dcn, vwadvancepaidCreditsamounts vw"),
+                  QStringLiteral("dcn.dcnid"), QStringLiteral("dcn.dcnno"),
+                  QStringLiteral("dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid "
+                                 "and dcn.DCNcustomerid = ? and dcn.DCNID = vw.DCNID and vw.rptamt > vw.settledamt "
+                                 "and dcn.DCNcompanyid = ? and dcn.DCNDate <= ?"),
+                  {itemId(cboCustomer), GIntCompanyID, dtpSettleDate->date()}, QStringLiteral("dcn.dcnDepartmentID"));
 }
 
 void frmCust::cboDept_Click()
@@ -605,49 +607,36 @@ void frmCust::fillSourceList(SourceKind kind)
     if (!hasChoice(cboCustomer))
         return;
     const QVariant customer = itemId(cboCustomer);
-    const bool department = GIntDepartmentID != 0;
     switch (kind) {
-    case SourceKind::AdvanceReceipt: {
-        if (cboReceipt->count() > 0)
-            return;
-        QString condition = QStringLiteral(
-            "r.companyid = v.companyid and r.customerid = v.customerid and r.customerid = ? "
-            "and r.companyid = ? and r.receiptid = v.receiptid and v.rptamt > v.settledamt");
-        QVariantList params{customer, GIntCompanyID};
-        if (department) {
-            condition += QStringLiteral(" and r.DepartmentID = ?");
-            params << GIntDepartmentID;
-        }
-        objDb->setStrTableName(QStringLiteral("Receiptvoucherheader r, vwadvancepaidreceiptsamounts v"));
-        objDb->populateComboorList(cboReceipt, QStringLiteral("r.receiptid"), QStringLiteral("r.receiptno"),
-                                   condition, params);
+    case SourceKind::AdvanceReceipt:
+        if (cboReceipt->count() == 0)
+            fillDocuments(cboReceipt, QStringLiteral("Receiptvoucherheader r, vwadvancepaidreceiptsamounts v"),
+                          QStringLiteral("r.receiptid"), QStringLiteral("r.receiptno"),
+                          QStringLiteral("r.companyid = v.companyid and r.customerid = v.customerid "
+                                         "and r.customerid = ? and r.companyid = ? and r.receiptid = v.receiptid "
+                                         "and v.rptamt > v.settledamt"),
+                          {customer, GIntCompanyID}, QStringLiteral("r.DepartmentID"));
         return;
-    }
     case SourceKind::CreditNote:
         if (cboCreditnote->count() == 0 && isNew())
             refillCreditNotes();
         return;
     case SourceKind::ShopCreditNote:
-    case SourceKind::SpecialReturn: {
-        if (!isNew())
-            return;
-        const bool credit = kind == SourceKind::ShopCreditNote;
-        QString condition = credit
-            ? QStringLiteral("sp.losdcncustomerid = ? and losdcnamount > settled and sp.losdcnshopid = s.shopid "
-                             "and s.accountable is not null")
-            : QStringLiteral("ihcustomerid = ? and returnamount - settledamt > 0 and s.accountable is not null "
-                             "and sp.ihshopid = s.shopid");
-        QVariantList params{customer};
-        if (department) {
-            condition += QStringLiteral(" and s.DepartmentID = ?");
-            params << GIntDepartmentID;
-        }
-        objDb->setStrTableName(credit ? QStringLiteral("vwshopcustomercreditnotes sp, ashops s")
-                                      : QStringLiteral("vwspecialreturninvoicetosettle sp, ashops s"));
-        objDb->populateComboorList(cboShop, QStringLiteral("distinct s.shopid"), QStringLiteral("s.shopname"),
-                                   condition, params);
+        if (isNew())
+            fillDocuments(cboShop, QStringLiteral("vwshopcustomercreditnotes sp, ashops s"),
+                          QStringLiteral("distinct s.shopid"), QStringLiteral("s.shopname"),
+                          QStringLiteral("sp.losdcncustomerid = ? and losdcnamount > settled "
+                                         "and sp.losdcnshopid = s.shopid and s.accountable is not null"),
+                          {customer}, QStringLiteral("s.DepartmentID"));
         return;
-    }
+    case SourceKind::SpecialReturn:
+        if (isNew())
+            fillDocuments(cboShop, QStringLiteral("vwspecialreturninvoicetosettle sp, ashops s"),
+                          QStringLiteral("distinct s.shopid"), QStringLiteral("s.shopname"),
+                          QStringLiteral("ihcustomerid = ? and returnamount - settledamt > 0 "
+                                         "and s.accountable is not null and sp.ihshopid = s.shopid"),
+                          {customer}, QStringLiteral("s.DepartmentID"));
+        return;
     case SourceKind::GoodsReturn: {
         if (!isNew())
             return;
@@ -656,7 +645,7 @@ void frmCust::fillSourceList(SourceKind kind)
             "and s.accountable is not null group by grnhshopid, shopname, grnhgoodsreturnnoteid, "
             "GrnhGoodsreturnnoteNO, departmentid having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0");
         QVariantList params{customer};
-        if (department) {
+        if (GIntDepartmentID != 0) {
             table += QStringLiteral(" and s.DepartmentID = ?");
             params << GIntDepartmentID;
         }

@@ -85,6 +85,8 @@ private:
     void fillSourceList(SourceKind kind);
     void refillReceiptsOnCustomerChange();
     void refillCreditNotes();
+    void fillDocuments(QComboBox *combo, const QString &table, const QString &value, const QString &text,
+                       QString condition, QVariantList params, const QString &departmentColumn);
     void documentChosen(SourceKind kind);
     void showEditModeAmount(SourceKind kind);
     QVariant openAmount(SourceKind kind, bool *found);
