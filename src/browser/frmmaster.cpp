@@ -32,11 +32,6 @@ const QColor Red(255, 0, 0);
 const QColor SeveralRowsText(0, 255, 255);
 constexpr int TwipsPerCharacter = 130;
 
-class HourGlass {
-public:
-    HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent)

@@ -67,11 +67,6 @@ private:
     bool m_changed = false;
 };
 
-class HourGlass {
-public:
-    HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 frmCust::frmCust(FrmMaster *browser) : QDialog(browser), m_browser(browser)
@@ -710,45 +705,6 @@ void frmCust::cboshopcreditnote_Click() { documentChosen(SourceKind::ShopCreditN
 void frmCust::cbosplno_Click() { documentChosen(SourceKind::SpecialReturn); }
 void frmCust::cbogoodsreturn_Click() { documentChosen(SourceKind::GoodsReturn); }
 
-QVariant frmCust::openAmount(SourceKind kind, bool *found)
-{
-    Connection &c = adoCon();
-    const QVariant document = itemId(documentCombo(kind));
-    QVariant value;
-    switch (kind) {
-    case SourceKind::AdvanceReceipt:
-        value = c.scalar(QStringLiteral("select coalesce(rptamt - settledamt, 0) as ReceiptAmount "
-                                        "from vwadvancepaidreceiptsamounts "
-                                        "where receiptid = ? and customerid = ? and companyid = ?"),
-                         {document, itemId(cboCustomer), GIntCompanyID});
-        break;
-    case SourceKind::CreditNote:
-        value = c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidCreditsamounts "
-                                        "where DCNCustomerId = ? and DCNID = ? and DCNcompanyid = ?"),
-                         {itemId(cboCustomer), document, GIntCompanyID});
-        break;
-    case SourceKind::ShopCreditNote:
-        value = c.scalar(QStringLiteral("select losdcnamount - settled from vwshopcustomercreditnotes "
-                                        "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?"),
-                         {document, GIntCompanyID, itemId(cboShop)});
-        break;
-    case SourceKind::SpecialReturn:
-        value = c.scalar(QStringLiteral("select returnamount - coalesce(settledamt, 0) "
-                                        "from vwspecialreturninvoicetosettle "
-                                        "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?"),
-                         {document, GIntCompanyID, itemId(cboShop)});
-        break;
-    case SourceKind::GoodsReturn:
-        value = c.scalar(QStringLiteral("select sum(goodsreturnamt - coalesce(settledamt, 0)) "
-                                        "from vwgoodsreturnamount "
-                                        "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?"),
-                         {document, GIntCompanyID, itemId(cboShop)});
-        break;
-    }
-    *found = !value.isNull();
-    return value;
-}
-
 void frmCust::documentChosen(SourceKind kind)
 {
     QComboBox *combo = documentCombo(kind);
@@ -778,9 +734,12 @@ void frmCust::documentChosen(SourceKind kind)
         return;
     }
     HourGlass wait;
-    bool found = false;
-    const QVariant amount = openAmount(kind, &found);
-    if (!found && kind != SourceKind::AdvanceReceipt) {
+    // Receipts and credit notes get here only with a customer chosen; the shop
+    // kinds with a shop.
+    const qint32 customer = hasChoice(cboCustomer) ? cboCustomer->currentData().toInt() : 0;
+    const QVariant amount = sourceOpenAmount(adoCon(), kind, GIntCompanyID, itemId(combo).toInt(), customer,
+                                             shopKind ? itemId(cboShop).toInt() : 0);
+    if (amount.isNull() && kind != SourceKind::AdvanceReceipt) {
         // Another desk may have spent or removed it since the list was filled.
         MessageBoxes::show(this, QStringLiteral("The chosen document is no longer open. Choose another one."));
         const QSignalBlocker quiet(combo);

@@ -89,7 +89,6 @@ private:
                        QString condition, QVariantList params, const QString &departmentColumn);
     void documentChosen(SourceKind kind);
     void showEditModeAmount(SourceKind kind);
-    QVariant openAmount(SourceKind kind, bool *found);
     qint32 editedSettlementId() const;
     QRadioButton *option(SourceKind kind) const;
     QComboBox *documentCombo(SourceKind kind) const;

@@ -2,6 +2,7 @@
 
 #include "basdividozori.h"
 #include "numbering.h"
+#include "outstandinginvoices.h"
 #include "suitecomponents.h"
 #include "textforms.h"
 
@@ -229,34 +230,7 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
 {
     // Read after this save's own rows are written: what is left on the source
     // must not go below zero, whatever other desks saved before us.
-    QVariant left;
-    switch (d.kind) {
-    case SourceKind::AdvanceReceipt:
-        left = m_c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts "
-                                         "where companyid = ? and receiptid = ?"),
-                          {d.companyId, d.documentId});
-        break;
-    case SourceKind::CreditNote:
-        left = m_c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidcreditsamounts "
-                                         "where dcncompanyid = ? and dcnid = ?"),
-                          {d.companyId, d.documentId});
-        break;
-    case SourceKind::ShopCreditNote:
-        left = m_c.scalar(QStringLiteral("select losdcnamount - settled from vwshopcustomercreditnotes "
-                                         "where losdcncompanyid = ? and losdcnid = ? and losdcnshopid = ?"),
-                          {d.companyId, d.documentId, d.shopId.value_or(0)});
-        break;
-    case SourceKind::SpecialReturn:
-        left = m_c.scalar(QStringLiteral("select returnamount - settledamt from vwspecialreturninvoicetosettle "
-                                         "where ihcompanyid = ? and ihinvoiceid = ? and ihshopid = ?"),
-                          {d.companyId, d.documentId, d.shopId.value_or(0)});
-        break;
-    case SourceKind::GoodsReturn:
-        left = m_c.scalar(QStringLiteral("select goodsreturnamt - settledamt from vwgoodsreturnamount "
-                                         "where grncompanyid = ? and grnhgoodsreturnnoteid = ? and grnhshopid = ?"),
-                          {d.companyId, d.documentId, d.shopId.value_or(0)});
-        break;
-    }
+    const QVariant left = sourceOpenAmount(m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
     if (left.isNull() || TextForms::toMoney(left).isNegative())
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <memory>
 
+HourGlass::HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+HourGlass::~HourGlass() { QApplication::restoreOverrideCursor(); }
+
 namespace BasDiviDozori {
 
 Connection &adoCon()

@@ -71,6 +71,15 @@ void ApplyListViewSort(InvoiceListView *list, int order, int sortKey);
 
 } // namespace BasDiviDozori
 
+// The hourglass pointer for as long as it lives.
+class HourGlass {
+public:
+    HourGlass();
+    ~HourGlass();
+    HourGlass(const HourGlass &) = delete;
+    HourGlass &operator=(const HourGlass &) = delete;
+};
+
 // Runs a handler body and hands any run-time error to the error reporter.
 template <typename F>
 bool trapErrors(const QString &formName, const QString &procedureName, F &&body,
