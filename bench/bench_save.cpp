@@ -80,11 +80,17 @@ double ratio(Connection &c)
     };
     bare();
     save();
-    const double bareMs = medianMs(5, bare);
-    const double saveMs = medianMs(5, save);
+    // Alternate the two so that both see the same state of caches and heap.
+    std::vector<double> bareTimes, saveTimes, ratios;
+    for (int i = 0; i < 7; ++i) {
+        bareTimes.push_back(medianMs(1, bare));
+        saveTimes.push_back(medianMs(1, save));
+        ratios.push_back(saveTimes.back() / bareTimes.back());
+    }
     std::printf("# %s: %d rows, bare inserts %.1f ms, save %.1f ms\n",
-                c.engine() == Connection::Engine::SQLite ? "sqlite" : "postgresql", Rows, bareMs, saveMs);
-    return saveMs / bareMs;
+                c.engine() == Connection::Engine::SQLite ? "sqlite" : "postgresql", Rows, median(bareTimes),
+                median(saveTimes));
+    return median(ratios);
 }
 } // namespace
 

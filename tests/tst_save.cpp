@@ -69,6 +69,8 @@ private slots:
     void numbering();
     void newSettlementFromTheWindow();
     void exactCents();
+    void detailRowsInListOrder_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void detailRowsInListOrder();
     void sourceColumns_data();
     void sourceColumns();
     void editRewritesAndGivesBack_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
@@ -309,6 +311,28 @@ void TestSave::exactCents()
     SettlementDraft more = evergreenDraft();
     more.rows = {{"1", "Central Shop", "SS935", "", "900.00", "0.01", "935", "SSALES", "1"}};
     QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(more));
+}
+
+void TestSave::detailRowsInListOrder()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    db.makeSession();
+    SettlementDraft d = evergreenDraft();
+    d.rows = {{"1", "Central Shop", "SS935", "", "900.00", "2.00", "935", "SSALES", "1"},
+              {"2", "Central Shop", "SS935", "", "900.00", "0.00", "935", "SSALES", "1"},
+              {"3", "Central Shop", "X1", "", "50.00", "3.00", "77", "ssales", "1"},
+              {"4", "Head Quarters", "DN210", "", "75.25", "4.00", "210", "HDEBIT", "9"}};
+    QVERIFY_SQL(SettlementWriter(db.connection()).save(d));
+    // A code in another letter case names no invoice and no shop.
+    QCOMPARE(dump(db.connection(), QStringLiteral("select csdetailid, losinvoiceid, dcnid, shopid from customersettlementdetail "
+                                                  "where csid = ? order by csdetailid"), {d.settlementId}),
+             (QStringList{"1|935||1", "2|||", "3||210|0"}));
+    for (int line = 1; line <= 3; ++line)
+        QCOMPARE(TextForms::toMoney(db.connection().scalar(
+                     QStringLiteral("select settlementamount from customersettlementdetail where csid = ? and csdetailid = ?"),
+                     {d.settlementId, line})),
+                 Money::fromCents(100 * (line + 1)));
 }
 
 void TestSave::sourceColumns_data()

@@ -185,44 +185,48 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
         if (draft.edit)
             m_c.execute(QStringLiteral("delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
                         {draft.companyId, draft.settlementId});
-        // One invoice reference column per kind.
-        QStringList columns;
-        for (const InvoiceKindInfo &k : invoiceKinds())
-            columns << QString::fromLatin1(k.detailColumn).toLower();
-        const QString insert = QStringLiteral(
-            "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, Invoiceamount, "
-            "Settlementamount) values ")
-            .arg(columns.join(QStringLiteral(", ")));
-        const QString rowMarks = QStringLiteral("(?, ?, ?, %1?, ?, ?)").arg(QStringLiteral("?, ").repeated(int(columns.size())));
-        QVariantList values;
-        int pending = 0;
-        auto flush = [&] {
-            if (pending == 0)
-                return;
-            QStringList marks;
-            for (int i = 0; i < pending; ++i)
-                marks << rowMarks;
-            m_c.execute(insert + marks.join(QStringLiteral(", ")), values);
-            values.clear();
-            pending = 0;
-        };
+        // Lines are numbered in list order, then written a kind at a time, so
+        // each statement names only the one reference column its rows fill.
+        QMap<int, QList<SettlementDetail>> byKind; // -1: a code outside the table
         qint16 line = 1;
         for (const InvoiceRow &row : draft.rows) {
             const auto detail = detailFromRow(row, draft.companyId, draft.settlementId, line);
             if (!detail)
                 continue;
-            values << detail->companyId << detail->csid << detail->csDetailId;
-            const QString target = detail->kind ? QString::fromLatin1(invoiceKindInfo(*detail->kind).detailColumn).toLower()
-                                                : QString();
-            for (const QString &c : columns)
-                values << (c == target ? QVariant(detail->invoiceId) : QVariant());
-            values << (detail->shopId ? QVariant(*detail->shopId) : QVariant()) << money(detail->invoiceAmount)
-                   << money(detail->settlementAmount);
+            byKind[detail->kind ? int(*detail->kind) : -1].append(*detail);
             ++line;
-            if (++pending == m_batchRows)
-                flush();
         }
-        flush();
+        for (auto group = byKind.cbegin(); group != byKind.cend(); ++group) {
+            const bool known = group.key() >= 0;
+            const QString insert =
+                known ? QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, "
+                                       "Invoiceamount, Settlementamount) values ")
+                            .arg(QLatin1String(invoiceKindInfo(InvoiceKind(group.key())).detailColumn))
+                      : QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, "
+                                       "Invoiceamount, Settlementamount) values ");
+            const QString rowMarks = known ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+            QVariantList values;
+            int pending = 0;
+            auto flush = [&] {
+                if (pending == 0)
+                    return;
+                QStringList marks;
+                for (int i = 0; i < pending; ++i)
+                    marks << rowMarks;
+                m_c.execute(insert + marks.join(QStringLiteral(", ")), values);
+                values.clear();
+                pending = 0;
+            };
+            for (const SettlementDetail &d : group.value()) {
+                values << d.companyId << d.csid << d.csDetailId;
+                if (known)
+                    values << d.invoiceId << *d.shopId;
+                values << money(d.invoiceAmount) << money(d.settlementAmount);
+                if (++pending == m_batchRows)
+                    flush();
+            }
+            flush();
+        }
     });
 }
 
