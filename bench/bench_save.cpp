@@ -1,11 +1,10 @@
 // Saving a settlement of 2,000 rows against inserting the same detail rows
 // with one prepared statement in one transaction, on SQLite and PostgreSQL.
-#include "basdividozori.h"
 #include "benchsupport.h"
 #include "connection.h"
 #include "demodata.h"
 #include "schema.h"
-#include "settlementwriter.h"
+#include "drafts.h"
 #include "textforms.h"
 
 #include <QCoreApplication>
@@ -34,18 +33,10 @@ void prepare(Connection &c)
 
 SettlementDraft draft()
 {
-    SettlementDraft d;
-    d.companyId = 1;
-    d.financialYear = DemoData::CurrentYear;
-    d.departmentChosen = 1;
-    d.date = DemoData::ProcessDate;
-    d.customerId = Customer;
-    d.kind = SourceKind::AdvanceReceipt;
-    d.documentId = 800000;
-    d.mode = QStringLiteral("N");
+    Drafts::Draft d(Customer, SourceKind::AdvanceReceipt, 800000);
     for (int i = 0; i < Rows; ++i)
-        d.rows.append({QString::number(i + 1), "Central Shop", QStringLiteral("BB%1").arg(i), "01/02/2026",
-                       "5000.00", "1.25", QString::number(800000 + i), "SSALES", "1"});
+        d.add(Drafts::line("Central Shop", QStringLiteral("BB%1").arg(i), "5000.00", "1.25", 800000 + i,
+                           "SSALES", 1, QDate(2026, 2, 1)));
     return d;
 }
 
@@ -76,7 +67,7 @@ double ratio(Connection &c)
     };
     auto save = [&] {
         SettlementDraft d = draft();
-        SettlementWriter(c).save(d);
+        SettlementWriter(c).save(d, Drafts::audit());
     };
     bare();
     save();
@@ -97,12 +88,10 @@ double ratio(Connection &c)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    BasDiviDozori::GIntUserID = 1;
     QTemporaryDir dir;
     {
         Connection c;
         c.open(dir.filePath(QStringLiteral("save.sqlite")));
-        BasDiviDozori::GAdoCon = &c;
         figure("save_2000_ratio_sqlite", ratio(c));
     }
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
@@ -115,13 +104,11 @@ int main(int argc, char **argv)
         url.setPath(QStringLiteral("/k2bench_save"));
         Connection c;
         c.open(url.toString());
-        BasDiviDozori::GAdoCon = &c;
         figure("save_2000_ratio_pg", ratio(c));
         c.close();
         admin.execute(QStringLiteral("drop database if exists k2bench_save"));
     } else {
         std::printf("# save_2000_ratio_pg needs a server: run bench/run, which starts one\n");
     }
-    BasDiviDozori::GAdoCon = nullptr;
     return 0;
 }

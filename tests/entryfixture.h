@@ -23,6 +23,7 @@ struct Entry {
         browser->Form_Load();
         GStrMasterNewEditFlag = mode;
         form = new frmCust(browser.get());
+        QObject::connect(form, &frmCust::saved, browser.get(), &FrmMaster::settlementSaved);
         form->Form_Load();
         form->show();
         QApplication::setActiveWindow(form);
@@ -32,7 +33,7 @@ struct Entry {
     QStringList column(int c) const
     {
         QStringList texts;
-        for (const InvoiceRow &r : list()->rows())
+        for (const InvoiceLine &r : list()->rows())
             texts << InvoiceListModel::cell(r, c);
         return texts;
     }

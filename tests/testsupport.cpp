@@ -154,3 +154,27 @@ QStringList dump(Connection &connection, const QString &sql, const QVariantList 
     }
     return rows;
 }
+
+QStringList snapshot(Connection &c)
+{
+    static const QStringList tables{"customersettlementheader", "customersettlementdetail",
+                                    "losinvoiceheader", "losaccountsinvoiceheader",
+                                    "losspecialinvoiceheader", "losserviceinvheader",
+                                    "losexportheader", "losapartmentbillheader",
+                                    "lostenantservicebillheader", "auserauditing"};
+    QStringList all;
+    for (const QString &t : tables)
+        all << t + u':' +
+                   dump(c, QStringLiteral("select * from ") + t + QStringLiteral(" order by 1, 2, 3"))
+                       .join(u';');
+    return all;
+}
+
+Money settledOn(Connection &c, const char *table, const char *column, const char *idColumn,
+                int invoiceId)
+{
+    return TextForms::toMoney(c.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                                           .arg(QLatin1String(column), QLatin1String(table),
+                                                QLatin1String(idColumn)),
+                                       {invoiceId}));
+}

@@ -67,3 +67,10 @@ void whenModalShows(std::function<void(QWidget *)> action);
 
 // Rows of a statement as text, for comparing database states.
 QStringList dump(Connection &connection, const QString &sql, const QVariantList &params = {});
+
+// Every row of the tables a save or a cancellation writes, for before/after comparisons.
+QStringList snapshot(Connection &connection);
+
+// An invoice's settled amount, read from its own table.
+Money settledOn(Connection &connection, const char *table, const char *column, const char *idColumn,
+                int invoiceId);

@@ -1,25 +1,25 @@
 #include "allocation.h"
-#include "basdividozori.h"
-#include "invoicelist.h"
-#include "testsupport.h"
+#include "drafts.h"
 #include "textforms.h"
 
 #include <QTest>
 
 namespace {
-QList<InvoiceRow> rowsOf(const QStringList &amounts)
+QList<InvoiceLine> rowsOf(const QStringList &amounts)
 {
-    QList<InvoiceRow> rows;
-    for (int i = 0; i < amounts.size(); ++i)
-        rows.append({QString::number(i + 1), "Central Shop", QStringLiteral("SS%1").arg(i), "01/10/2026",
-                     amounts[i], "0.00", QString::number(100 + i), "SSALES", "1"});
+    QList<InvoiceLine> rows;
+    for (int i = 0; i < amounts.size(); ++i) {
+        rows.append(Drafts::line("Central Shop", QStringLiteral("SS%1").arg(i), amounts[i], "0.00",
+                                 100 + i, "SSALES", 1, QDate(2026, 10, 1)));
+        rows.last().slNo = i + 1;
+    }
     return rows;
 }
-QStringList settled(const QList<InvoiceRow> &rows)
+QStringList settled(const QList<InvoiceLine> &rows)
 {
     QStringList s;
-    for (const InvoiceRow &r : rows)
-        s << r.settleAmount;
+    for (const InvoiceLine &r : rows)
+        s << TextForms::amount(r.settleAmount);
     return s;
 }
 } // namespace
@@ -29,12 +29,8 @@ class TestAllocation : public QObject {
 private slots:
     void automatic_data();
     void automatic();
-    void automaticStopsOnANonNumber();
     void manual_data();
     void manual();
-    void sortList_data();
-    void sortList();
-    void sortRefusals();
 };
 
 void TestAllocation::automatic_data()
@@ -64,20 +60,11 @@ void TestAllocation::automatic()
     QFETCH(QStringList, invoices);
     QFETCH(QStringList, expected);
     QFETCH(QString, total);
-    QList<InvoiceRow> rows = rowsOf(invoices);
+    QList<InvoiceLine> rows = rowsOf(invoices);
     Allocation::clearSettled(rows);
-    Allocation::pourFromTop(rows, source);
+    Allocation::pourFromTop(rows, TextForms::read(source));
     QCOMPARE(settled(rows), expected);
     QCOMPARE(TextForms::amount(Allocation::settlementSum(rows)), total);
-}
-
-void TestAllocation::automaticStopsOnANonNumber()
-{
-    QList<InvoiceRow> rows = rowsOf({"10.00", "1,000.00", "5.00"});
-    Allocation::clearSettled(rows);
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, Allocation::pourFromTop(rows, "2000"));
-    // Rows already changed keep their amounts.
-    QCOMPARE(settled(rows), (QStringList{"10.00", "1,000.00", "0.00"}));
 }
 
 void TestAllocation::manual_data()
@@ -106,74 +93,14 @@ void TestAllocation::manual()
     QFETCH(QList<int>, toggles);
     QFETCH(QList<QStringList>, after);
     QFETCH(QStringList, totals);
-    QList<InvoiceRow> rows = rowsOf(invoices);
+    QList<InvoiceLine> rows = rowsOf(invoices);
     QList<bool> ticked(rows.size(), false);
     for (int step = 0; step < toggles.size(); ++step) {
         ticked[toggles[step]] = !ticked[toggles[step]];
-        const Money total = Allocation::rebalance(rows, ticked, toggles[step], source);
+        const Money total = Allocation::rebalance(rows, ticked, toggles[step], TextForms::read(source));
         QCOMPARE(settled(rows), after[step]);
         QCOMPARE(TextForms::amount(total), totals[step]);
     }
-}
-
-void TestAllocation::sortList_data()
-{
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("order");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QStringList>("values");
-    QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("numbers ascending") << 5 << 0 << 1 << QStringList{"100", "5", "12.5"}
-                                       << QStringList{"5.00", "12.50", "100.00"};
-    QTest::newRow("numbers descending, empty as 0") << 5 << 1 << 1 << QStringList{"", "5", "12.5"}
-                                                    << QStringList{"12.50", "5.00", "0.00"};
-    QTest::newRow("negative numbers in order") << 5 << 0 << 1 << QStringList{"-5", "3", "-12"}
-                                               << QStringList{"-12.00", "-5.00", "3.00"};
-    QTest::newRow("dates ascending") << 4 << 0 << 2 << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"}
-                                     << QStringList{"01/03/2026", "31/12/2026", "02/01/2027"};
-    QTest::newRow("dates descending") << 4 << 1 << 2 << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"}
-                                      << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"};
-    QTest::newRow("text, any case") << 2 << 0 << 0 << QStringList{"harbour", "Central", "airport"}
-                                    << QStringList{"airport", "Central", "harbour"};
-    QTest::newRow("unknown kind leaves the order") << 2 << 0 << 7 << QStringList{"b", "a"} << QStringList{"b", "a"};
-}
-
-void TestAllocation::sortList()
-{
-    QFETCH(int, column);
-    QFETCH(int, order);
-    QFETCH(int, kind);
-    QFETCH(QStringList, values);
-    QFETCH(QStringList, sorted);
-    InvoiceListView list;
-    QList<InvoiceRow> rows = rowsOf(QStringList(values.size(), "1.00"));
-    for (int i = 0; i < values.size(); ++i)
-        InvoiceListModel::setCell(rows[i], column - 1, values[i]);
-    list.listModel()->append(rows);
-    QVERIFY(BasDiviDozori::SortListView(&list, column, order, kind));
-    QStringList got;
-    for (const InvoiceRow &r : list.listModel()->rows())
-        got << InvoiceListModel::cell(r, column - 1);
-    QCOMPARE(got, sorted);
-}
-
-void TestAllocation::sortRefusals()
-{
-    MessageRecorder messages;
-    InvoiceListView list;
-    QList<InvoiceRow> rows = rowsOf({"1.00", "2.00"});
-    rows[0].invoiceAmount = QStringLiteral("99999999999999999999");
-    rows[0].slNo = QStringLiteral("2");
-    rows[1].slNo = QStringLiteral("1");
-    list.listModel()->append(rows);
-    BasDiviDozori::SortListView(&list, 5, 0, 1);
-    QCOMPARE(messages.texts(), QStringList{"Values in this column is too big to sort"});
-    // It falls back to the serial numbers.
-    QCOMPARE(list.listModel()->rows()[0].slNo, QStringLiteral("1.00"));
-
-    list.listModel()->update([](QList<InvoiceRow> &r) { r[0].settleAmount = QStringLiteral("abc"); });
-    BasDiviDozori::SortListView(&list, 6, 0, 1);
-    QCOMPARE(messages.texts().last(), QStringLiteral("ERROR IN SORT ROUTINE:\n13\tType mismatch"));
 }
 
 QTEST_MAIN(TestAllocation)

@@ -26,8 +26,6 @@ private slots:
     void openAmountViewsCountLiveSettlementsOnly();
     void demoIsDeterministic();
     void badAddress();
-    void detailRows_data();
-    void detailRows();
     void kindTablesFollowTheCodes();
 };
 
@@ -188,44 +186,6 @@ void TestData::badAddress()
     QVERIFY(!c.isOpen());
     QVERIFY(!c.open(QStringLiteral("postgresql://nobody@127.0.0.1:1/none"), &error));
     QVERIFY_THROWS_EXCEPTION(DbError, c.execute(QStringLiteral("select 1")));
-}
-
-void TestData::detailRows_data()
-{
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("settle");
-    QTest::addColumn<bool>("written");
-    QTest::addColumn<bool>("hasKind");
-    QTest::addColumn<int>("shop");
-    QTest::newRow("head-office invoice keeps shop 0") << "HSERVICE" << "10.00" << true << true << 0;
-    QTest::newRow("head-office debit keeps shop 0") << "HDEBIT" << "10.00" << true << true << 0;
-    QTest::newRow("shop invoice takes its shop") << "SSALES" << "10.00" << true << true << 7;
-    QTest::newRow("payment takes its shop") << "payment" << "1" << true << true << 7;
-    QTest::newRow("zero is skipped") << "SSALES" << "0.00" << false << true << 0;
-    QTest::newRow("text reading zero is skipped") << "SSALES" << "abc" << false << true << 0;
-    QTest::newRow("letter case decides") << "ssales" << "10.00" << true << false << 0;
-}
-
-void TestData::detailRows()
-{
-    QFETCH(QString, code);
-    QFETCH(QString, settle);
-    QFETCH(bool, written);
-    QFETCH(bool, hasKind);
-    QFETCH(int, shop);
-    InvoiceRow row{"1", "Central Shop", "SS1", "01/10/2026", "80.00", settle, "42", code, "7"};
-    const auto d = detailFromRow(row, 1, 5, 3);
-    QCOMPARE(bool(d), written);
-    if (!d)
-        return;
-    QCOMPARE(bool(d->kind), hasKind);
-    QCOMPARE(d->csDetailId, qint16(3));
-    if (hasKind) {
-        QCOMPARE(d->invoiceId, 42);
-        QCOMPARE(d->shopId.value_or(-1), shop);
-    } else {
-        QVERIFY(!d->shopId);
-    }
 }
 
 void TestData::kindTablesFollowTheCodes()

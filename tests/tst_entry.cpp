@@ -1,4 +1,5 @@
 #include "allocation.h"
+#include "drafts.h"
 #include "basdividozori.h"
 #include "demodata.h"
 #include "flexgrid.h"
@@ -27,6 +28,8 @@ using namespace BasDiviDozori;
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
+    void newSettlementFromTheWindow();
+    void refusalsLeaveTheWindowOpen();
     void procedure_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void procedure();
     void opening_data();
@@ -369,12 +372,10 @@ void TestEntry::editModeAmount()
     // Company 2 numbers its receipts too: its settlement of its own receipt 106 does not count here.
     db.connection().execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, receiptid, cancelled, financialid) values (2, 1, 'N/1', ?, 101, 106, 0, 3)"), {QDate(2026, 12, 1)});
     db.connection().execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, invoiceamount, settlementamount) values (2, 1, 1, 1, 0, 500, 500)"));
-    FrmMaster browser;
-    browser.Form_Load();
-    const QStringList numbers = [&] { QStringList n; for (int r = 1; r < browser.grid()->rows(); ++r) n << browser.grid()->textMatrix(r, 1); return n; }();
-    browser.grid()->selectWholeRow(int(numbers.indexOf("ST/9")) + 1);
+    // No browser: the entry window is told which settlement it edits.
     GStrMasterNewEditFlag = QStringLiteral("E");
-    frmCust form(&browser);
+    frmCust form;
+    form.setSettlementId(db.connection().scalar(QStringLiteral("select csid from customersettlementheader where companyid = 1 and csno = 'ST/9'")).toInt());
     form.Form_Load();
     // As the edit loader does: the customer and the receipt of ST/9.
     form.cboCustomer->setCurrentIndex(form.cboCustomer->findData(6));
@@ -402,7 +403,7 @@ void TestEntry::manualTicksAndSums()
     QVERIFY(m->ticks().indexOf(true) < 0);
     m->setTicked(1, true);
     QCOMPARE(m->rows()[1].settleAmount, m->rows()[1].invoiceAmount);
-    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(TextForms::read(m->rows()[1].invoiceAmount)));
+    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(m->rows()[1].invoiceAmount));
     m->setTicked(1, false);
     QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("0.00"));
 
@@ -410,7 +411,7 @@ void TestEntry::manualTicksAndSums()
     e.form->lvwInvoice_ItemClick(2);
     QCOMPARE(m->index(2, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(), m->rows()[2].location);
     QCOMPARE(m->index(2, InvoiceListModel::InvoiceAmount).data(Qt::ToolTipRole).toString(),
-             TextForms::toolTipAmount(TextForms::read(m->rows()[2].invoiceAmount)));
+             TextForms::toolTipAmount(m->rows()[2].invoiceAmount));
 }
 
 void TestEntry::columnSort()
@@ -545,7 +546,7 @@ void TestEntry::popupNavigation()
     });
     e.form->lvwInvoice_DblClick();
     QCOMPARE(seen.size(), 6);
-    QCOMPARE(seen[0], e.list()->rows()[0].invoiceNo + QLatin1Char('|') + e.list()->rows()[0].invoiceAmount + QStringLiteral("|0.00"));
+    QCOMPARE(seen[0], e.list()->rows()[0].invoiceNo + QLatin1Char('|') + TextForms::amount(e.list()->rows()[0].invoiceAmount) + QStringLiteral("|0.00"));
     QCOMPARE(seen[1], QStringLiteral("0-N"));
     QCOMPARE(seen[2], QString::number(count - 1) + QStringLiteral("F-"));
     QCOMPARE(seen[3], QString::number(count - 1) + QStringLiteral("P-"));
@@ -568,7 +569,7 @@ void TestEntry::popupAmounts()
     MessageRecorder messages;
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     const int last = e.list()->rowCount() - 1;
-    const QString lastAmount = e.list()->rows()[last].invoiceAmount;
+    const Money lastAmount = e.list()->rows()[last].invoiceAmount;
     e.form->invoiceList()->selectRow(last - 1);
     bool closedAtEnd = false;
     whenModalShows([&](QWidget *w) {
@@ -577,25 +578,25 @@ void TestEntry::popupAmounts()
         p->txtSetAmt->setText(QStringLiteral("999999"));
         p->cmdOk->click();
         QCOMPARE(messages.texts().last(), QStringLiteral("Settlement amount can't be greater than invoice amount"));
-        QCOMPARE(e.list()->rows()[last - 1].settleAmount, QStringLiteral("0.00"));
+        QCOMPARE(e.list()->rows()[last - 1].settleAmount, *Money::parse(u"0.00"));
         // Keys: letters and a third decimal are refused.
         p->txtSetAmt->clear();
         p->txtSetAmt->setFocus();
         QTest::keyClicks(p->txtSetAmt, QStringLiteral("1x2.345"));
         QCOMPARE(p->txtSetAmt->text(), QStringLiteral("12.34"));
         p->cmdOk->click();
-        QCOMPARE(e.list()->rows()[last - 1].settleAmount, QStringLiteral("12.34"));
+        QCOMPARE(e.list()->rows()[last - 1].settleAmount, *Money::parse(u"12.34"));
         QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("12.34"));
         // It moved on to the last row; equal to the invoice amount is accepted and closes.
         QCOMPARE(e.form->invoiceList()->selectedRow(), last);
-        p->txtSetAmt->setText(lastAmount);
+        p->txtSetAmt->setText(TextForms::amount(lastAmount));
         p->cmdOk->click();
         closedAtEnd = !p->isVisible();
     });
     e.form->lvwInvoice_DblClick();
     QVERIFY(closedAtEnd);
     QCOMPARE(e.list()->rows()[last].settleAmount, lastAmount);
-    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(*Money::parse(u"12.34") + TextForms::read(lastAmount)));
+    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(*Money::parse(u"12.34") + lastAmount));
     QVERIFY(e.form->blnChangedByPopup);
 
     // An empty amount reads as 0.
@@ -606,8 +607,109 @@ void TestEntry::popupAmounts()
         p->cmdOk->click();
     });
     e.form->lvwInvoice_DblClick();
-    QCOMPARE(e.list()->rows()[last].settleAmount, QStringLiteral("0.00"));
+    QCOMPARE(e.list()->rows()[last].settleAmount, *Money::parse(u"0.00"));
 }
+
+void TestEntry::newSettlementFromTheWindow()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    Connection &c = db.connection();
+    const Money salesBefore = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    InvoiceListModel *m = e.list();
+    const int sales = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SS935"));
+    const int service = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SA934"));
+    const int head = int(e.column(InvoiceListModel::InvoiceNo).indexOf("HS605"));
+    QVERIFY(head < service && service < sales);
+    // Three ticked rows, the middle one then set to zero in the dialog's place.
+    m->setTicked(head, true);
+    m->setTicked(service, true);
+    m->setTicked(sales, true);
+    m->update([&](QList<InvoiceLine> &rows) { rows[service].settleAmount = Money(); });
+    e.form->SettlementSum();
+    // Shown in another order; saved in SlNo order.
+    e.form->lvwInvoice_ColumnClick(3);
+    e.form->lvwInvoice_ColumnClick(3);
+    const QString total = e.form->txtSettleSum->text();
+    e.form->cmdOk->click();
+    QCOMPARE(messages.texts(), QStringList());
+    QVERIFY(!e.form->isVisible());
+    QVERIFY(!e.form->cmdOk->isEnabled());
+    QCOMPARE(e.form->settlementNo(), QStringLiteral("ST/11"));
+    QCOMPARE(e.form->settlementId(), 10);
+    QCOMPARE(dump(c, QStringLiteral("select csid, csno, customerid, departmentid, receiptid, dcnid, shopid, cancelled, financialid from customersettlementheader where csid = 10")),
+             QStringList{"10|ST/11|5|1|105|||0|3"});
+    QCOMPARE(TextForms::toDate(c.scalar(QStringLiteral("select csdate from customersettlementheader where csid = 10"))), DemoData::ProcessDate);
+    QCOMPARE(dump(c, QStringLiteral("select csdetailid, accinvoiceid, losinvoiceid, shopid from customersettlementdetail where csid = 10 order by csdetailid")),
+             (QStringList{"1|605||0", "2||935|1"}));
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select sum(settlementamount) from customersettlementdetail where csid = 10"))),
+             TextForms::read(total));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - salesBefore,
+             m->rows().value(0).invoiceAmount == Money() ? Money() :
+             TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and losinvoiceid = 935"))));
+    QCOMPARE(dump(c, QStringLiteral("select recordid, recordno, mode from auserauditing")), QStringList{"10|ST/11|N"});
+    // The browser shows the new row, current and selected.
+    FlexGrid *grid = e.browser->grid();
+    QCOMPARE(grid->textMatrix(grid->row(), 1), QStringLiteral("ST/11"));
+    QCOMPARE(grid->textMatrix(grid->row(), 4), QStringLiteral("Evergreen Farms"));
+    for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete"})
+        QVERIFY(e.browser->findChild<QPushButton *>(QLatin1String(name))->isEnabled());
+    QVERIFY(!c.inTransaction());
+}
+
+void TestEntry::refusalsLeaveTheWindowOpen()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    Connection &c = db.connection();
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->optAuto->click();
+    const QStringList before = snapshot(c);
+
+    // Another desk spends the receipt meanwhile.
+    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 1 where receiptid = 105"));
+    const QStringList spent = snapshot(c);
+    e.form->cmdOk->click();
+    QCOMPARE(messages.texts(), QStringList{"Can not Settle more than receipt amount"});
+    QVERIFY(e.form->isVisible());
+    QVERIFY(e.form->cmdOk->isEnabled());
+    QCOMPARE(snapshot(c), spent);
+
+    // A failing write is reported once, rolled back, and OK stays enabled.
+    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 2586.25 where receiptid = 105"));
+    c.setStatementHook([](const QString &sql) {
+        if (sql.startsWith(QLatin1String("insert into CustomerSettlementDetail")))
+            throw DbError(DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("disk full"));
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("disk full")));
+    e.form->cmdOk->click();
+    c.setStatementHook({});
+    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(messages.messages[1].icon, QMessageBox::Critical);
+    QVERIFY(messages.texts()[1].contains(u"UpdateSettlementDetail"));
+    QVERIFY(e.form->isVisible());
+    QVERIFY(e.form->cmdOk->isEnabled());
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(snapshot(c), before);
+    QCOMPARE(dump(c, QStringLiteral("select procedurename from aerrorlog")), QStringList{"UpdateSettlementDetail"});
+
+    // Ctrl+S runs OK: this time it saves.
+    QTest::keyClick(e.form->invoiceList(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!e.form->isVisible());
+    QCOMPARE(e.form->settlementNo(), QStringLiteral("ST/11"));
+    // A date in the frozen period stops before anything is written.
+    Entry late(db);
+    late.receiptOf(QStringLiteral("Harbour"), QStringLiteral("RV108"));
+    late.form->optAuto->click();
+    late.form->dtpSettleDate->setDate(DemoData::FreezeDate);
+    late.form->cmdOk->click();
+    QCOMPARE(messages.texts().last(), QStringLiteral("The date must be later than Accounts Freeze Date"));
+    QVERIFY(late.form->isVisible());
+}
+
 
 QTEST_MAIN(TestEntry)
 #include "tst_entry.moc"

@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "invoicelist.h"
 #include "suitecomponents.h"
+#include "drafts.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -203,7 +204,7 @@ void TestSession::commonDbLookups()
     QCOMPARE(combo.currentText(), QStringLiteral("Cedar Pharmacy--->EUR"));
 
     InvoiceListView list;
-    objDb.fnInsertListview(list, 0, {"1", "Head Quarters", "HS601", "22/02/2026", "249.99", "0.00", "601", "HSERVICE", "0"});
+    objDb.fnInsertListview(list, 0, Drafts::line("Head Quarters", "HS601", "249.99", "0.00", 601, "HSERVICE", 0));
     QCOMPARE(list.invoiceRowCount(), 1);
     QCOMPARE(list.listModel()->rows()[0].invoiceType, QStringLiteral("HSERVICE"));
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "connection.h"
+#include "session.h"
+
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 #include <QVariant>
-
-#include "connection.h"
 
 class ClsCommonDb;
 class ClsCommonGen;
-class Connection;
 class FlexGrid;
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 
 // The settlement browser: the company's recent settlements and the commands.
+// Its files split by role: layout, the grid, the commands and their rights.
 class FrmMaster : public QDialog {
     Q_OBJECT
 public:
@@ -57,6 +59,10 @@ public:
 
     QString strCancelReason;
 
+public slots:
+    // A settlement was saved from the entry window: its row is shown again.
+    void settlementSaved(qint32 settlementId);
+
 signals:
     // The window is loaded and its grid filled.
     void loaded();
@@ -88,3 +94,10 @@ private:
     bool m_loaded = false;
     QString m_helpFile;
 };
+
+namespace BasDiviDozori {
+// The browser's grid, refreshed in place after a save or a cancellation.
+inline QPointer<FlexGrid> GFlexMaster;
+// Refreshes the browser row of a saved or cancelled settlement.
+void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId);
+} // namespace BasDiviDozori

@@ -1,17 +1,19 @@
 #include "records.h"
 
-#include "textforms.h"
 
 const std::array<SourceKindInfo, 5> &sourceKinds()
 {
     static const std::array<SourceKindInfo, 5> kinds{{
-        {SourceKind::AdvanceReceipt, "optReceipts", "cboReceipt", "Adv. &Receipts:", "receiptid", false},
-        {SourceKind::CreditNote, "optCreditnote", "cboCreditnote", "Cr&edit Notes:", "dcnid", false},
+        {SourceKind::AdvanceReceipt, "optReceipts", "cboReceipt", "Adv. &Receipts:", "receiptid", false,
+         "Select the Receipt Number"},
+        {SourceKind::CreditNote, "optCreditnote", "cboCreditnote", "Cr&edit Notes:", "dcnid", false,
+         "Select the Credit note number"},
         {SourceKind::GoodsReturn, "optGoodsReturn", "cbogoodsreturn", "&Goods Return No",
-         "losGoodsreturnnoteID", true},
-        {SourceKind::SpecialReturn, "optsplno", "cbosplno", "&Special Invoice Return", "losdcnid", true},
+         "losGoodsreturnnoteID", true, "Select the Goods Return Note No"},
+        {SourceKind::SpecialReturn, "optsplno", "cbosplno", "&Special Invoice Return", "losdcnid", true,
+         "Select the SpecilInvoice Return Note No"},
         {SourceKind::ShopCreditNote, "optshopcreditnote", "cboshopcreditnote", "Shop Credit Note",
-         "losshopdcnid", true},
+         "losshopdcnid", true, nullptr},
     }};
     return kinds;
 }
@@ -58,23 +60,3 @@ std::optional<InvoiceKind> invoiceKindFromCode(QStringView code)
 }
 
 const InvoiceKindInfo &invoiceKindInfo(InvoiceKind kind) { return invoiceKinds()[std::size_t(kind)]; }
-
-std::optional<SettlementDetail> detailFromRow(const InvoiceRow &row, qint16 companyId, qint32 csid,
-                                              qint16 line)
-{
-    const Money settle = TextForms::read(row.settleAmount);
-    if (settle.isZero())
-        return std::nullopt;
-    SettlementDetail d;
-    d.companyId = companyId;
-    d.csid = csid;
-    d.csDetailId = line;
-    d.kind = invoiceKindFromCode(row.invoiceType);
-    d.invoiceAmount = TextForms::read(row.invoiceAmount);
-    d.settlementAmount = settle;
-    if (d.kind) {
-        d.invoiceId = row.invoiceId.trimmed().toInt();
-        d.shopId = invoiceKindInfo(*d.kind).headOffice ? 0 : row.shopId.trimmed().toInt();
-    }
-    return d;
-}

@@ -18,6 +18,7 @@ struct SourceKindInfo {
     const char *caption;  // option button caption
     const char *column;   // header column that receives the document id
     bool needsShop;
+    const char *missingDocument; // refusal when no document is chosen; none for shop credit notes
 };
 
 const std::array<SourceKindInfo, 5> &sourceKinds();
@@ -75,29 +76,3 @@ struct SettlementDetail {
     Money invoiceAmount;
     Money settlementAmount;
 };
-
-// One row of the entry form's invoice list, its nine texts.
-struct InvoiceRow {
-    QString slNo;
-    QString location;
-    QString invoiceNo;
-    QString invoiceDate;
-    QString invoiceAmount;
-    QString settleAmount;
-    QString invoiceId;
-    QString invoiceType;
-    QString shopId;
-
-    bool sameInvoice(const InvoiceRow &other) const
-    {
-        return invoiceId == other.invoiceId && invoiceType == other.invoiceType &&
-               shopId == other.shopId;
-    }
-};
-
-Q_DECLARE_TYPEINFO(InvoiceRow, Q_RELOCATABLE_TYPE);
-
-// A detail row as the save writes it from a list row; nothing for a row whose
-// settle amount reads as zero.
-std::optional<SettlementDetail> detailFromRow(const InvoiceRow &row, qint16 companyId, qint32 csid,
-                                              qint16 line);

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "records.h"
+#include "sources.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
 class ClsCommonDb;
 class ClsCommonGen;
-class FrmMaster;
 class InvoiceListView;
 class QComboBox;
 class QDateEdit;
@@ -19,11 +20,12 @@ class QPushButton;
 class QRadioButton;
 class frmPopup;
 
-// The entry window in which one settlement is composed or edited.
+// The entry window in which one settlement is composed or edited. Its files
+// split by role: layout, header lists and sources, the invoice list, the save.
 class frmCust : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCust(FrmMaster *browser = nullptr);
+    explicit frmCust(QWidget *parent = nullptr);
     ~frmCust() override;
 
     void Form_Load();
@@ -58,8 +60,10 @@ public:
     void cmdCancel_Click();
 
     InvoiceListView *invoiceList() const { return lvwInvoice; }
-    // The settlement the form works on (its id and number once saved).
+    // The settlement the form works on (its id and number once saved); the
+    // browser names the one it opens for editing.
     qint32 settlementId() const { return m_settlementId; }
+    void setSettlementId(qint32 id) { m_settlementId = id; }
     QString settlementNo() const { return m_settlementNo; }
 
     // Selects a source kind as a click on its option button does.
@@ -68,6 +72,10 @@ public:
 
     // Every way of closing comes here: the Close button, the close box, Escape.
     void reject() override;
+
+signals:
+    // The settlement was saved and the window closed.
+    void saved(qint32 settlementId);
 
 protected:
     bool event(QEvent *event) override;
@@ -85,11 +93,11 @@ private:
     void fillSourceList(SourceKind kind);
     void refillReceiptsOnCustomerChange();
     void refillCreditNotes();
-    void fillDocuments(QComboBox *combo, const QString &table, const QString &value, const QString &text,
-                       QString condition, QVariantList params, const QString &departmentColumn);
+    static void fillList(QComboBox *combo, const ListItems &items);
+    qint32 chosenCustomer() const;
+    qint32 chosenShop() const;
     void documentChosen(SourceKind kind);
     void showEditModeAmount(SourceKind kind);
-    qint32 editedSettlementId() const;
     QRadioButton *option(SourceKind kind) const;
     QComboBox *documentCombo(SourceKind kind) const;
     QWidget *buddy(const QString &caption, QWidget *control);
@@ -108,7 +116,8 @@ public:
     QLabel *lblShop, *lblReturnNo;
 
 private:
-    QPointer<FrmMaster> m_browser;
+    QHash<SourceKind, QRadioButton *> m_options;
+    QHash<SourceKind, QComboBox *> m_documents;
     ClsCommonDb *objDb = nullptr;
     ClsCommonGen *objGen = nullptr;
     QPointer<frmPopup> m_popup;

@@ -1,7 +1,6 @@
 #include "frmpopup.h"
 
 #include "basdividozori.h"
-#include "frmcust.h"
 #include "invoicelist.h"
 #include "messagebox.h"
 #include "suitecomponents.h"
@@ -22,7 +21,7 @@ namespace {
 const QString FormName = QStringLiteral("frmPopup");
 }
 
-frmPopup::frmPopup(frmCust *entry) : QDialog(entry), m_entry(entry)
+frmPopup::frmPopup(InvoiceListView *list, QWidget *parent) : QDialog(parent), m_list(list)
 {
     setObjectName(QStringLiteral("frmPopup"));
     setWindowTitle(QStringLiteral("Settlements"));
@@ -103,12 +102,12 @@ void frmPopup::remember()
 
 void frmPopup::showFor(int row)
 {
-    const InvoiceRow r = m_entry->invoiceList()->listModel()->rows().value(row);
+    const InvoiceLine r = m_list->listModel()->rows().value(row);
     txtLocation->setText(r.location);
     txtInvNo->setText(r.invoiceNo);
-    txtInvDate->setText(r.invoiceDate);
-    txtInvAmt->setText(TextForms::amount(TextForms::read(r.invoiceAmount)));
-    txtSetAmt->setText(TextForms::amount(TextForms::read(r.settleAmount)));
+    txtInvDate->setText(TextForms::date(r.invoiceDate));
+    txtInvAmt->setText(TextForms::amount(r.invoiceAmount));
+    txtSetAmt->setText(TextForms::amount(r.settleAmount));
     setProperty("Tag", QStringLiteral("Loaded"));
     EnableDisbleControl();
     remember();
@@ -119,13 +118,13 @@ void frmPopup::showFor(int row)
 
 void frmPopup::showRow(int row)
 {
-    const InvoiceRow r = m_entry->invoiceList()->listModel()->rows().value(row);
+    const InvoiceLine r = m_list->listModel()->rows().value(row);
     txtLocation->setText(r.location);
     txtInvNo->setText(r.invoiceNo);
-    txtInvDate->setText(r.invoiceDate);
-    txtInvAmt->setText(r.invoiceAmount);
-    txtSetAmt->setText(r.settleAmount);
-    m_entry->invoiceList()->selectRow(row);
+    txtInvDate->setText(TextForms::date(r.invoiceDate));
+    txtInvAmt->setText(TextForms::amount(r.invoiceAmount));
+    txtSetAmt->setText(TextForms::amount(r.settleAmount));
+    m_list->selectRow(row);
     txtSetAmt->setFocus();
     txtSetAmt->selectAll();
 }
@@ -140,7 +139,7 @@ void frmPopup::setNavigation(bool firstPrev, bool nextLast)
 
 void frmPopup::EnableDisbleControl()
 {
-    const bool any = m_entry->invoiceList()->invoiceRowCount() > 0;
+    const bool any = m_list->invoiceRowCount() > 0;
     setNavigation(any, any);
 }
 
@@ -153,12 +152,11 @@ void frmPopup::cmdOk_Click()
         txtSetAmt->setFocus();
         return;
     }
-    InvoiceListView *list = m_entry->invoiceList();
+    InvoiceListView *list = m_list;
     const int row = list->selectedRow();
-    list->listModel()->update([&](QList<InvoiceRow> &rows) { rows[row].settleAmount = TextForms::amount(settle); });
-    m_entry->SettlementSum();
+    list->listModel()->setSettleAmount(row, settle.roundedToCents());
     if (!property("Tag").toString().isEmpty() && GObjUserAuditing && GObjUserAuditing->DataChanged(this))
-        m_entry->blnChangedByPopup = true;
+        emit changedByUser();
     if (row == list->invoiceRowCount() - 1)
         accept();
     else
@@ -174,7 +172,7 @@ void frmPopup::cmdFirst_Click()
 
 void frmPopup::cmdPrev_Click()
 {
-    const int target = qMax(1, m_entry->invoiceList()->selectedRow());
+    const int target = qMax(1, m_list->selectedRow());
     showRow(target - 1);
     if (target == 1)
         setNavigation(false, true);
@@ -185,8 +183,8 @@ void frmPopup::cmdPrev_Click()
 
 void frmPopup::cmdNext_Click()
 {
-    const int count = m_entry->invoiceList()->invoiceRowCount();
-    const int target = m_entry->invoiceList()->selectedRow() + 2;
+    const int count = m_list->invoiceRowCount();
+    const int target = m_list->selectedRow() + 2;
     if (target <= count) {
         showRow(target - 1);
         EnableDisbleControl();
@@ -200,7 +198,7 @@ void frmPopup::cmdNext_Click()
 
 void frmPopup::cmdLast_Click()
 {
-    showRow(m_entry->invoiceList()->invoiceRowCount() - 1);
+    showRow(m_list->invoiceRowCount() - 1);
     setNavigation(true, false);
     remember();
 }

@@ -5,13 +5,14 @@
 class ClsCommonGen;
 class QLineEdit;
 class QPushButton;
-class frmCust;
+class InvoiceListView;
 
 // Settle amount of one invoice at a time, with First, Previous, Next, Last.
+// It edits the list's model; whoever shows the list re-sums on its signal.
 class frmPopup : public QDialog {
     Q_OBJECT
 public:
-    explicit frmPopup(frmCust *entry);
+    explicit frmPopup(InvoiceListView *list, QWidget *parent = nullptr);
 
     // Shows the list row (0-based) modally.
     void showFor(int row);
@@ -26,6 +27,10 @@ public:
     QLineEdit *txtLocation, *txtInvNo, *txtInvDate, *txtInvAmt, *txtSetAmt;
     QPushButton *cmdOk, *cmdCancel, *cmdFirst, *cmdPrev, *cmdNext, *cmdLast;
 
+signals:
+    // The user changed an amount since the dialog last showed a row.
+    void changedByUser();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -34,6 +39,6 @@ private:
     void setNavigation(bool firstPrev, bool nextLast);
     void remember();
 
-    frmCust *m_entry;
+    InvoiceListView *m_list;
     ClsCommonGen *objGen = nullptr;
 };

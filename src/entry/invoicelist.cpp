@@ -39,35 +39,19 @@ QIcon down()
 }
 } // namespace ImgSorted
 
-QString InvoiceListModel::cell(const InvoiceRow &r, int column)
+QString InvoiceListModel::cell(const InvoiceLine &r, int column)
 {
     switch (column) {
-    case SlNo: return r.slNo;
+    case SlNo: return QString::number(r.slNo);
     case Location: return r.location;
     case InvoiceNo: return r.invoiceNo;
-    case InvoiceDate: return r.invoiceDate;
-    case InvoiceAmount: return r.invoiceAmount;
-    case SettleAmount: return r.settleAmount;
-    case InvoiceId: return r.invoiceId;
+    case InvoiceDate: return TextForms::date(r.invoiceDate);
+    case InvoiceAmount: return TextForms::amount(r.invoiceAmount);
+    case SettleAmount: return TextForms::amount(r.settleAmount);
+    case InvoiceId: return QString::number(r.invoiceId);
     case InvoiceType: return r.invoiceType;
-    case ShopId: return r.shopId;
+    case ShopId: return QString::number(r.shopId);
     default: return {};
-    }
-}
-
-void InvoiceListModel::setCell(InvoiceRow &r, int column, const QString &text)
-{
-    switch (column) {
-    case SlNo: r.slNo = text; break;
-    case Location: r.location = text; break;
-    case InvoiceNo: r.invoiceNo = text; break;
-    case InvoiceDate: r.invoiceDate = text; break;
-    case InvoiceAmount: r.invoiceAmount = text; break;
-    case SettleAmount: r.settleAmount = text; break;
-    case InvoiceId: r.invoiceId = text; break;
-    case InvoiceType: r.invoiceType = text; break;
-    case ShopId: r.shopId = text; break;
-    default: break;
     }
 }
 
@@ -85,7 +69,7 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const InvoiceRow &r = m_rows[index.row()];
+    const InvoiceLine &r = m_rows[index.row()];
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -102,8 +86,10 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
             return {};
         if (c == Location || c == InvoiceNo || c == InvoiceDate)
             return cell(r, c);
-        if (c == InvoiceAmount || c == SettleAmount)
-            return TextForms::toolTipAmount(TextForms::read(cell(r, c)));
+        if (c == InvoiceAmount)
+            return TextForms::toolTipAmount(r.invoiceAmount);
+        if (c == SettleAmount)
+            return TextForms::toolTipAmount(r.settleAmount);
         return {};
     default:
         return {};
@@ -153,7 +139,7 @@ void InvoiceListModel::clear()
     endResetModel();
 }
 
-void InvoiceListModel::append(QList<InvoiceRow> rows)
+void InvoiceListModel::append(QList<InvoiceLine> rows)
 {
     if (rows.isEmpty())
         return;
@@ -194,11 +180,13 @@ void InvoiceListModel::setHeaderIcon(int column, HeaderIcon icon)
 
 void InvoiceListModel::setToolTipRow(int row) { m_toolTipRow = row; }
 
-void InvoiceListModel::setColumnText(int column, const std::function<QString(const QString &)> &rewrite)
+void InvoiceListModel::setSettleAmount(int row, Money amount)
 {
-    for (InvoiceRow &r : m_rows)
-        setCell(r, column, rewrite(cell(r, column)));
-    emitAllChanged();
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].settleAmount = amount;
+    emit dataChanged(index(row, SettleAmount), index(row, SettleAmount));
+    emit settleAmountEdited(row);
 }
 
 void InvoiceListModel::emitAllChanged()
@@ -258,3 +246,47 @@ void InvoiceListView::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     emit dblClick();
 }
+
+namespace BasDiviDozori {
+
+void ApplyListViewSort(InvoiceListView *list, int order, int sortKey)
+{
+    list->listModel()->sortBy(order == 1, [sortKey](const InvoiceLine &l) {
+        return InvoiceListModel::cell(l, sortKey).toCaseFolded();
+    });
+}
+
+bool SortListView(InvoiceListView *list, int column, int order, int kind)
+{
+    InvoiceListModel *model = list->listModel();
+    const int key = column - 1;
+    switch (kind) {
+    case 0:
+        ApplyListViewSort(list, order, key);
+        break;
+    case 1:
+        model->sortBy(order == 1, [key](const InvoiceLine &l) -> qint64 {
+            switch (key) {
+            case InvoiceListModel::SlNo: return l.slNo;
+            case InvoiceListModel::InvoiceAmount: return l.invoiceAmount.units();
+            case InvoiceListModel::SettleAmount: return l.settleAmount.units();
+            case InvoiceListModel::InvoiceId: return l.invoiceId;
+            case InvoiceListModel::ShopId: return l.shopId;
+            default: return TextForms::read(InvoiceListModel::cell(l, key)).units();
+            }
+        });
+        break;
+    case 2:
+        model->sortBy(order == 1, [key](const InvoiceLine &l) {
+            return key == InvoiceListModel::InvoiceDate
+                       ? l.invoiceDate.toJulianDay()
+                       : TextForms::fromDateText(InvoiceListModel::cell(l, key)).toJulianDay();
+        });
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace BasDiviDozori

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "records.h"
+#include "invoiceline.h"
 #include "suitecomponents.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QTableView>
-#include <functional>
 #include <numeric>
 
-// The entry form's invoice list: nine texts per row, a check box per row,
-// and a sort picture per column header.
+// The entry form's invoice list: typed lines shown as nine texts, a check
+// box per row, and a sort picture per column header.
 class InvoiceListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,8 +26,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void clear();
-    void append(QList<InvoiceRow> rows);
-    const QList<InvoiceRow> &rows() const { return m_rows; }
+    void append(QList<InvoiceLine> rows);
+    const QList<InvoiceLine> &rows() const { return m_rows; }
+    // One line's settle amount as the amount dialog sets it.
+    void setSettleAmount(int row, Money amount);
     const QList<bool> &ticks() const { return m_ticks; }
     // Changes the rows in place; the view is told once at the end.
     template <typename F> void update(F &&change)
@@ -43,20 +44,21 @@ public:
     HeaderIcon headerIcon(int column) const { return m_icons.value(column, NoIcon); }
     void setHeaderIcon(int column, HeaderIcon icon);
     void setToolTipRow(int row);
-    // Stable sort on one column's text by a key the caller derives from it.
-    template <typename Key> void sortBy(int column, bool descending, Key key);
-    void setColumnText(int column, const std::function<QString(const QString &)> &rewrite);
+    // Stable sort on one column by a key the caller derives from a line.
+    template <typename Key> void sortBy(bool descending, Key key);
 
-    static QString cell(const InvoiceRow &row, int column);
-    static void setCell(InvoiceRow &row, int column, const QString &text);
+    // The text a column shows for a line.
+    static QString cell(const InvoiceLine &row, int column);
 
 signals:
     // The user ticked or cleared a row's check box.
     void itemCheck(int row);
+    // A settle amount was set by hand.
+    void settleAmountEdited(int row);
 
 private:
     void emitAllChanged();
-    QList<InvoiceRow> m_rows;
+    QList<InvoiceLine> m_rows;
     QList<bool> m_ticks;
     QList<HeaderIcon> m_icons;
     bool m_checkBoxes = false;
@@ -71,7 +73,7 @@ public:
     InvoiceListModel *listModel() const { return m_model; }
 
     int invoiceRowCount() const override { return m_model->rowCount(); }
-    void appendInvoiceRow(const InvoiceRow &row) override { m_model->append({row}); }
+    void appendInvoiceRow(const InvoiceLine &row) override { m_model->append({row}); }
 
     // 0-based selected row, -1 when none.
     int selectedRow() const;
@@ -97,18 +99,18 @@ QIcon up();
 QIcon down();
 } // namespace ImgSorted
 
-template <typename Key> void InvoiceListModel::sortBy(int column, bool descending, Key key)
+template <typename Key> void InvoiceListModel::sortBy(bool descending, Key key)
 {
     QList<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
-    QList<decltype(key(QString()))> keys;
+    QList<decltype(key(InvoiceLine()))> keys;
     keys.reserve(m_rows.size());
-    for (const InvoiceRow &r : m_rows)
-        keys.append(key(cell(r, column)));
+    for (const InvoiceLine &r : m_rows)
+        keys.append(key(r));
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return descending ? keys[b] < keys[a] : keys[a] < keys[b];
     });
-    QList<InvoiceRow> rows;
+    QList<InvoiceLine> rows;
     QList<bool> ticks;
     rows.reserve(m_rows.size());
     ticks.reserve(m_rows.size());
@@ -122,3 +124,10 @@ template <typename Key> void InvoiceListModel::sortBy(int column, bool descendin
     m_toolTipRow = -1;
     endResetModel();
 }
+
+namespace BasDiviDozori {
+// Sorts the invoice list by a column (1 = first): kind 0 text, 1 numbers,
+// 2 dates; order 0 ascending, 1 descending.
+bool SortListView(InvoiceListView *list, int column, int order, int kind);
+void ApplyListViewSort(InvoiceListView *list, int order, int sortKey);
+} // namespace BasDiviDozori

@@ -7,19 +7,18 @@
 #include <QString>
 #include <QVariant>
 
+#include "session.h"
+
 class Connection;
 class ClsUserAuditing;
 class ClsFormcolor;
-class FlexGrid;
-class InvoiceListView;
 class QWidget;
 
 // The process-wide session context and the routines every window shares.
 namespace BasDiviDozori {
 
-inline constexpr qint16 InterfaceId = 5011;
-// Right to post into another financial year.
-inline constexpr qint16 OtherYearInterfaceId = 56;
+using ::InterfaceId;
+using ::OtherYearInterfaceId;
 
 inline QPointer<Connection> GAdoCon;
 inline qint16 GIntCompanyID = 0;
@@ -38,11 +37,17 @@ inline QVariantList GGridSQLParams;
 inline QString GStrMasterNewEditFlag;
 inline QPointer<ClsUserAuditing> GObjUserAuditing;
 inline QPointer<ClsFormcolor> GObjFormColor;
-// The browser's grid, refreshed in place after a save or a cancellation.
-inline QPointer<FlexGrid> GFlexMaster;
+// Set once the user's group and the session's components are in place.
+inline bool GBlnSessionLoaded = false;
 
 // The session connection; an unset one reads as a fresh, unopened object.
 Connection &adoCon();
+
+// The session context as the engine takes it.
+SessionValues sessionValues();
+// Reads the user's group and creates the auditing and colouring components
+// unless a window already did; any window may be the first to open.
+void LoadSession();
 
 // Keeps the last five digits of a provider's long error number.
 qint32 reduceErrorNumber(qint32 number);
@@ -59,15 +64,7 @@ void EnterToTab(int &keyCode);
 QDate GetAccountsFreezeDate();
 bool IsFrozenDate(const QDate &date);
 
-// Refreshes the browser row of a saved or cancelled settlement.
-void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId);
-
 void LoadUserGroupDepartments();
-
-// Sorts the invoice list by a column (1 = first): kind 0 text, 1 numbers,
-// 2 dates; order 0 ascending, 1 descending.
-bool SortListView(InvoiceListView *list, int column, int order, int kind);
-void ApplyListViewSort(InvoiceListView *list, int order, int sortKey);
 
 } // namespace BasDiviDozori
 

@@ -65,7 +65,7 @@ void ClsCommonDb::populateComboorList(QComboBox *combo, const QString &valueExpr
     combo->setCurrentIndex(-1);
 }
 
-void ClsCommonDb::fnInsertListview(InvoiceListTarget &list, int, const InvoiceRow &row)
+void ClsCommonDb::fnInsertListview(InvoiceListTarget &list, int, const InvoiceLine &row)
 {
     list.appendInvoiceRow(row);
 }
@@ -160,26 +160,26 @@ bool ClsUserAuditing::DataChanged(QWidget *window) const
     return it != m_tags.constEnd() && *it != controlValues(window);
 }
 
-void ClsUserAuditing::SaveUserAuditingInfo(qint32 recordId, const QString &recordNo, bool saved,
-                                           const QString &mode, QWidget *window)
+AuditRecord ClsUserAuditing::record(QWidget *window) const
 {
-    Q_UNUSED(saved);
-    Connection &connection = m_connection ? *m_connection : BasDiviDozori::adoCon();
-    QString details;
+    AuditRecord r{m_companyId, m_userId, m_departmentId, m_interfaceId, LoggedTime, {}};
     if (window) {
         const auto values = controlValues(window);
         QStringList names = values.keys();
         names.sort();
         for (const QString &name : names)
             if (!qobject_cast<QAbstractItemView *>(window->findChild<QWidget *>(name)))
-                details += name + u'=' + values.value(name) + u';';
+                r.details += name + u'=' + values.value(name) + u';';
     }
-    connection.execute(
-        QStringLiteral("insert into auserauditing (companyid, userid, departmentid, interfaceid, "
-                       "recordid, recordno, mode, loggedtime, savedtime, details) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m_companyId, m_userId, m_departmentId, m_interfaceId, recordId, recordNo,
-         mode, LoggedTime, QDateTime::currentDateTime(), details.left(4000)});
+    return r;
+}
+
+void ClsUserAuditing::SaveUserAuditingInfo(qint32 recordId, const QString &recordNo, bool saved,
+                                           const QString &mode, QWidget *window)
+{
+    Q_UNUSED(saved);
+    writeAudit(m_connection ? *m_connection : BasDiviDozori::adoCon(), record(window), recordId,
+               recordNo, mode);
 }
 
 void ClsFormcolor::Applyformcolor(QWidget *window)

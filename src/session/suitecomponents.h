@@ -1,7 +1,8 @@
 #pragma once
 
+#include "audit.h"
 #include "connection.h"
-#include "records.h"
+#include "invoiceline.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +24,7 @@ class InvoiceListTarget {
 public:
     virtual ~InvoiceListTarget() = default;
     virtual int invoiceRowCount() const = 0;
-    virtual void appendInvoiceRow(const InvoiceRow &row) = 0;
+    virtual void appendInvoiceRow(const InvoiceLine &row) = 0;
 };
 
 class ClsCommonDb : public QObject {
@@ -46,7 +47,7 @@ public:
     void populateComboorList(QComboBox *combo, const QString &valueExpression,
                              const QString &displayExpression, const QString &condition = {},
                              const QVariantList &params = {});
-    void fnInsertListview(InvoiceListTarget &list, int, const InvoiceRow &row);
+    void fnInsertListview(InvoiceListTarget &list, int, const InvoiceLine &row);
 
 private:
     QString select(const QString &columns, const QString &condition) const;
@@ -77,6 +78,9 @@ public:
     bool DataChanged(QWidget *window) const;
     void SaveUserAuditingInfo(qint32 recordId, const QString &recordNo, bool saved,
                               const QString &mode, QWidget *window = nullptr);
+    // What SaveUserAuditingInfo would record, for a writer that records it
+    // inside its own transaction.
+    AuditRecord record(QWidget *window = nullptr) const;
 
 private:
     static QHash<QString, QString> controlValues(QWidget *window);

@@ -1,9 +1,8 @@
 #include "settlementwriter.h"
 
-#include "basdividozori.h"
 #include "numbering.h"
-#include "outstandinginvoices.h"
-#include "suitecomponents.h"
+#include "session.h"
+#include "sources.h"
 #include "textforms.h"
 
 #include <QMap>
@@ -23,22 +22,17 @@ template <typename F> void inRoutine(const char *routine, F &&body)
     }
 }
 
-Money convertSettle(const InvoiceRow &row)
-{
-    const auto value = TextForms::convert(row.settleAmount);
-    if (!value)
-        throw RuntimeError(13, QStringLiteral("DiviDozori"), QStringLiteral("Type mismatch"));
-    return *value;
-}
-
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
-// The seven kinds whose invoices keep a settled amount, in the order tested.
-const InvoiceKind Adjusted[] = {InvoiceKind::SService, InvoiceKind::SSales, InvoiceKind::SSpecial,
-                                InvoiceKind::BookInvoice, InvoiceKind::ExportInvoice,
-                                InvoiceKind::UtilityBill, InvoiceKind::RoomBill};
-
-bool isAdjusted(InvoiceKind k) { return std::find(std::begin(Adjusted), std::end(Adjusted), k) != std::end(Adjusted); }
+// The kinds whose invoices keep a settled amount, in the kind table's order.
+QList<InvoiceKind> adjustedKinds()
+{
+    QList<InvoiceKind> kinds;
+    for (const InvoiceKindInfo &k : invoiceKinds())
+        if (k.settledTable)
+            kinds << k.kind;
+    return kinds;
+}
 
 // Adds to the settled amounts of one kind's invoices, for a batch of rows:
 // each row is (taken off, added, invoice id, shop id).
@@ -57,7 +51,7 @@ QString adjustStatement(const InvoiceKindInfo &k, int rows)
 
 } // namespace
 
-void SettlementWriter::save(SettlementDraft &draft, QWidget *auditedWindow)
+void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
 {
     Transaction transaction(m_c);
     inRoutine("cmdOk_Click ", [&] {
@@ -65,7 +59,7 @@ void SettlementWriter::save(SettlementDraft &draft, QWidget *auditedWindow)
         // already holds the only write lock.
         if (m_c.engine() == Connection::Engine::PostgreSQL)
             m_c.scalar(QStringLiteral("select pg_advisory_xact_lock(?, ?)"),
-                       {int(BasDiviDozori::InterfaceId), int(draft.companyId)});
+                       {int(InterfaceId), int(draft.companyId)});
     });
     if (!draft.edit)
         UpdateSettlementHeader(draft);
@@ -83,15 +77,7 @@ void SettlementWriter::save(SettlementDraft &draft, QWidget *auditedWindow)
                                            "DepartmentID = ? where csid = ? and companyid = ?"),
                             {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
-        ClsUserAuditing *audit = BasDiviDozori::GObjUserAuditing;
-        ClsUserAuditing fallback;
-        if (!audit) {
-            Connection *c = &m_c;
-            fallback.OpenObject(c, draft.companyId, BasDiviDozori::GIntUserID, draft.sessionDepartment,
-                                BasDiviDozori::InterfaceId, QDateTime::currentDateTime());
-            audit = &fallback;
-        }
-        audit->SaveUserAuditingInfo(draft.settlementId, draft.settlementNo, true, draft.mode, auditedWindow);
+        writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
         transaction.commit();
     });
 }
@@ -127,28 +113,33 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
         QMap<int, QMap<QPair<int, int>, Change>> changes;
         QMap<QPair<int, QPair<int, int>>, Money> saved; // what the settlement held when last saved
         if (draft.edit) {
+            const QList<InvoiceKind> adjusted = adjustedKinds();
+            QStringList columns;
+            for (InvoiceKind k : adjusted)
+                columns << QLatin1String(invoiceKindInfo(k).detailColumn);
             RecordSet rs = m_c.openRecordSet(
-                QStringLiteral("select shopid, settlementamount, losaccinvoiceid, losinvoiceid, losspinvoiceid, "
-                               "losserinvoiceid, losexportid, utilitybillid, roombillid "
-                               "from CustomerSettlementDetail where companyid = ? and CSID = ?"),
+                QStringLiteral("select shopid, settlementamount, %1 from CustomerSettlementDetail "
+                               "where companyid = ? and CSID = ?")
+                    .arg(columns.join(QStringLiteral(", "))),
                 {draft.companyId, draft.settlementId});
             for (; !rs.eof(); rs.moveNext())
-                for (int i = 0; i < 7; ++i) {
+                for (int i = 0; i < adjusted.size(); ++i) {
                     const QVariant id = rs.field(2 + i);
                     if (id.isNull())
                         continue;
-                    saved[{int(Adjusted[i]), {id.toInt(), rs.field(0).toInt()}}] += TextForms::toMoney(rs.field(1));
+                    saved[{int(adjusted[i]), {id.toInt(), rs.field(0).toInt()}}] +=
+                        TextForms::toMoney(rs.field(1));
                     break;
                 }
         }
-        for (const InvoiceRow &row : draft.rows) {
-            const Money settle = convertSettle(row);
+        for (const InvoiceLine &row : draft.rows) {
+            const Money settle = row.settleAmount;
             if (settle.isZero())
                 continue;
-            const auto kind = invoiceKindFromCode(row.invoiceType);
-            if (!kind || !isAdjusted(*kind))
+            const auto kind = row.kind();
+            if (!kind || !invoiceKindInfo(*kind).settledTable)
                 continue;
-            const QPair<int, int> key{row.invoiceId.trimmed().toInt(), row.shopId.trimmed().toInt()};
+            const QPair<int, int> key{row.invoiceId, row.shopId};
             Change &change = changes[int(*kind)][key];
             change.old = saved.take({int(*kind), key});
             change.added += settle;
@@ -158,7 +149,7 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
             changes[it.key().first][it.key().second].old += it.value();
 
-        for (InvoiceKind kind : Adjusted) {
+        for (InvoiceKind kind : adjustedKinds()) {
             const auto &byInvoice = changes.value(int(kind));
             const InvoiceKindInfo &k = invoiceKindInfo(kind);
             QVariantList values;
@@ -189,8 +180,8 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
         // each statement names only the one reference column its rows fill.
         QMap<int, QList<SettlementDetail>> byKind; // -1: a code outside the table
         qint16 line = 1;
-        for (const InvoiceRow &row : draft.rows) {
-            const auto detail = detailFromRow(row, draft.companyId, draft.settlementId, line);
+        for (const InvoiceLine &row : draft.rows) {
+            const auto detail = detailFromLine(row, draft.companyId, draft.settlementId, line);
             if (!detail)
                 continue;
             byKind[detail->kind ? int(*detail->kind) : -1].append(*detail);
@@ -234,7 +225,8 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
 {
     // Read after this save's own rows are written: what is left on the source
     // must not go below zero, whatever other desks saved before us.
-    const QVariant left = sourceOpenAmount(m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
-    if (left.isNull() || TextForms::toMoney(left).isNegative())
+    const auto left = Sources::openAmount(m_c, d.kind, d.companyId, d.documentId, d.customerId,
+                                          d.shopId.value_or(0));
+    if (!left || left->isNegative())
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }

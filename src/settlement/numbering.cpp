@@ -1,7 +1,7 @@
 #include "numbering.h"
 
-#include "basdividozori.h"
 #include "connection.h"
+#include "session.h"
 
 namespace Numbering {
 
@@ -30,7 +30,7 @@ QString prefixRule(Connection &c, const Request &r)
         QStringLiteral("select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? and shopid is null "
                        "and godownid is null and coalesce(departmentid, 0) = ? and financialid = ? "
                        "order by prefixid limit 1"),
-        {r.companyId, BasDiviDozori::InterfaceId, r.departmentChosen, r.financialYear}).toString();
+        {r.companyId, InterfaceId, r.departmentChosen, r.financialYear}).toString();
     if (prefix.isNull())
         prefix = QLatin1String(""); // bound as empty text, not as NULL
     const int n = int(prefix.size());
@@ -70,7 +70,7 @@ QString otherYearRule(Connection &c, const Request &r)
     if (last.isEmpty())
         last = c.scalar(QStringLiteral("select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? "
                                        "and financialid = ? and departmentid = ? order by prefixid limit 1"),
-                        {r.companyId, BasDiviDozori::InterfaceId, r.financialYear, r.sessionDepartment})
+                        {r.companyId, InterfaceId, r.financialYear, r.sessionDepartment})
                    .toString() +
                QStringLiteral("00");
     const auto next = continueNumber(last);

@@ -1,7 +1,8 @@
 #include "validation.h"
 
-#include "basdividozori.h"
 #include "connection.h"
+#include "calendar.h"
+#include "session.h"
 #include "textforms.h"
 
 namespace {
@@ -43,7 +44,7 @@ ValidationResult validateSettlement(Connection &c, const ValidationInput &in,
         } else {
             const QVariant rights = c.scalar(
                 QStringLiteral("select functionrights from auserrights where userid = ? and interfaceid = ?"),
-                {in.userId, BasDiviDozori::OtherYearInterfaceId});
+                {in.userId, OtherYearInterfaceId});
             // No row at all is no refusal; an empty right is.
             if (!rights.isNull() && rights.toString().isEmpty())
                 return refuse("Date entered should be in current financial year", Focus::Date);
@@ -58,22 +59,16 @@ ValidationResult validateSettlement(Connection &c, const ValidationInput &in,
     const QDate package = TextForms::toDate(c.scalar(QStringLiteral("select packagedate from apackagesettings order by packageid limit 1")));
     if (package.isValid() && in.date > package)
         return refuse("Date should not be greater than package date ", Focus::Date);
-    if (BasDiviDozori::IsFrozenDate(in.date))
+    if (isFrozenDate(c, in.date))
         return refuse("The date must be later than Accounts Freeze Date", Focus::Date);
     if (!in.edit) {
         if (!in.departmentChosen)
             return refuse("Select the department", Focus::Department);
         if (!in.customerChosen)
             return refuse("Select Customer Name", Focus::Customer);
-        if (!in.documentChosen) {
-            switch (in.kind) {
-            case SourceKind::AdvanceReceipt: return refuse("Select the Receipt Number", Focus::Document);
-            case SourceKind::CreditNote: return refuse("Select the Credit note number", Focus::Document);
-            case SourceKind::GoodsReturn: return refuse("Select the Goods Return Note No", Focus::Document);
-            case SourceKind::SpecialReturn: return refuse("Select the SpecilInvoice Return Note No", Focus::Document);
-            case SourceKind::ShopCreditNote: break;
-            }
-        }
+        const char *missing = sourceKindInfo(in.kind).missingDocument;
+        if (!in.documentChosen && missing)
+            return refuse(missing, Focus::Document);
     }
     if (in.total.isZero())
         return refuse("Enter settlement amount", Focus::List);

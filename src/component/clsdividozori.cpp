@@ -73,6 +73,7 @@ void clsDiviDozori::Show()
     BasDiviDozori::GIntDepartmentID = m_departmentId;
     BasDiviDozori::GDtProcessDate = m_processDate;
     BasDiviDozori::GStrMsgboxCaption = m_caption;
+    BasDiviDozori::GBlnSessionLoaded = false;
 
     FrmMaster form;
     form.showModal();

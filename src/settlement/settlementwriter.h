@@ -1,13 +1,12 @@
 #pragma once
 
+#include "audit.h"
 #include "connection.h"
-#include "records.h"
+#include "invoiceline.h"
 
 #include <QDate>
 #include <QList>
 #include <optional>
-
-class QWidget;
 
 // A save refused for a business reason: shown as a message, nothing written.
 class SaveRefusal : public std::runtime_error {
@@ -49,7 +48,7 @@ struct SettlementDraft {
     std::optional<qint32> shopId;
     SourceKind kind = SourceKind::AdvanceReceipt;
     qint32 documentId = 0;
-    QList<InvoiceRow> rows;      // in SlNo order
+    QList<InvoiceLine> rows;     // in SlNo order
     QString mode;                // "N" or "E", for the audit record
 };
 
@@ -63,7 +62,7 @@ public:
     explicit SettlementWriter(Connection &connection) : m_c(connection) {}
 
     // On success the draft carries the settlement's id and number.
-    void save(SettlementDraft &draft, QWidget *auditedWindow = nullptr);
+    void save(SettlementDraft &draft, const AuditRecord &audit);
 
     // Rows written per statement; a long settlement goes in a few statements
     // instead of one per row.

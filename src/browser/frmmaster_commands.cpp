@@ -1,0 +1,118 @@
+#include "frmmaster.h"
+
+#include "basdividozori.h"
+#include "flexgrid.h"
+#include "frmcust.h"
+#include "messagebox.h"
+#include "rights.h"
+#include "suitecomponents.h"
+#include "textforms.h"
+
+#include <QPushButton>
+
+using namespace BasDiviDozori;
+
+namespace {
+const QString FormName = QStringLiteral("FrmMaster");
+} // namespace
+
+void FrmMaster::UserRights()
+{
+    trapErrors(FormName, QStringLiteral("UserRights"), [&] {
+        const auto read = Rights::read(adoCon(), GIntUserID);
+        if (!read)
+            return;
+        strRights = *read;
+        cmdnew->setEnabled(fnUserRights(QStringLiteral("N")));
+        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
+        CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
+        cmdpreview->setEnabled(fnUserRights(QStringLiteral("P")));
+    });
+}
+
+bool FrmMaster::fnUserRights(const QString &letter)
+{
+    strRights = strRights.trimmed().toUpper();
+    return Rights::has(strRights, letter);
+}
+
+void FrmMaster::DiableEnableControls(bool state)
+{
+    trapErrors(FormName, QStringLiteral("DiableEnableControls"), [&] {
+        if (fnUserRights(QStringLiteral("D")))
+            CmdDelete->setEnabled(state);
+        if (fnUserRights(QStringLiteral("E")))
+            CmdEdit->setEnabled(state);
+        if (fnUserRights(QStringLiteral("N")))
+            cmdnew->setEnabled(state);
+    });
+}
+
+void FrmMaster::flexMaster_EnterCell()
+{
+    if (blnGridLoading)
+        return;
+    trapErrors(FormName, QStringLiteral("flexMaster_EnterCell"), [&] {
+        if (currentRowCancelled()) {
+            CmdDelete->setEnabled(false);
+            return;
+        }
+        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
+        bool frozen = false;
+        if (fnUserRights(QStringLiteral("D"))) {
+            const QDate date = TextForms::fromDateText(currentCell(ColDate));
+            frozen = date.isValid() && IsFrozenDate(date);
+        }
+        CmdDelete->setEnabled(Rights::mayDelete(strRights, false, frozen));
+    });
+}
+
+void FrmMaster::flexMaster_DblClick()
+{
+    trapErrors(FormName, QStringLiteral("flexMaster_DblClick"), [&] {
+        if (CmdEdit->isEnabled() && currentCell(ColCancelled) == u"No")
+            CmdEdit_Click();
+    });
+}
+
+void FrmMaster::cmdNew_Click()
+{
+    trapErrors(FormName, QStringLiteral("cmdNew_Click"), [&] {
+        HourGlass wait;
+        if (GObjUserAuditing)
+            GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
+        GStrMasterNewEditFlag = QStringLiteral("N");
+        frmCust entry(this);
+        connect(&entry, &frmCust::saved, this, &FrmMaster::settlementSaved);
+        entry.Form_Load();
+        entry.exec();
+        flexMaster_SelChange();
+    });
+}
+
+void FrmMaster::CmdEdit_Click()
+{
+    trapErrors(FormName, QStringLiteral("CmdEdit_Click "), [&] {
+        if (GObjUserAuditing)
+            GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
+        GStrMasterNewEditFlag = QStringLiteral("E");
+    });
+}
+
+void FrmMaster::CmdDelete_Click()
+{
+    trapErrors(FormName, QStringLiteral("CmdDelete_Click "), [&] {
+        const QDate date = TextForms::fromDateText(currentCell(ColDate));
+        if (date.isValid() && IsFrozenDate(date)) {
+            MessageBoxes::show(this, QStringLiteral("This entry cannot be deleted because the date ") +
+                                         QStringLiteral("is before account freeze date"));
+            return;
+        }
+    });
+}
+
+void FrmMaster::cmdClose_Click()
+{
+    trapErrors(FormName, QStringLiteral("cmdClose_Click"), [&] { close(); });
+}
+

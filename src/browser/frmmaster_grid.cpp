@@ -1,0 +1,186 @@
+#include "frmmaster.h"
+
+#include "basdividozori.h"
+#include "flexgrid.h"
+#include "rights.h"
+#include "settlementlist.h"
+#include "suitecomponents.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <cmath>
+
+using namespace BasDiviDozori;
+
+namespace {
+const QString FormName = QStringLiteral("FrmMaster");
+const QColor Red(255, 0, 0);
+// The flex grid's colour for several selected rows (0xFFFF00 in BGR).
+const QColor SeveralRowsText(0, 255, 255);
+constexpr int TwipsPerCharacter = 130;
+} // namespace
+
+void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, const QString &)
+{
+    blnGridLoading = true;
+    trapErrors(FormName, QStringLiteral("GridPopulate "), [&] {
+        GStrGridTable = tableName;
+        GStrGridSQL = query.sql;
+        GGridSQLParams = query.params;
+        flexMaster->clearGrid();
+        flexMaster->setRows(2);
+        flexMaster->setColWidth(ColId, 0);
+
+        SettlementList::Rows fetched = SettlementList::fetch(adoCon(), query, [] {
+            // Keeps the window painting during a long fill; input waits until
+            // the grid is complete.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        const int fields = fetched.fields;
+        QList<int> longest(fields, 0);
+        QList<FlexGridModel::Row> rows;
+        rows.reserve(fetched.rows.size());
+        for (QStringList &cells : fetched.rows) {
+            for (int i = 0; i < fields; ++i)
+                longest[i] = qMax(longest[i], int(cells[i].size()));
+            rows.append({std::move(cells), {}});
+        }
+        if (rows.isEmpty()) {
+            FlexGridModel::Row empty;
+            empty.cells.resize(fields);
+            rows.append(empty);
+        }
+        flexMaster->gridModel()->reset(fields, std::move(rows));
+        flexMaster->setColWidth(ColId, 0);
+        NameGrid(tableName, longest);
+        flexMaster->setColWidth(ColId, 0);
+    });
+    blnGridLoading = false;
+}
+
+void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
+{
+    trapErrors(FormName, QStringLiteral("NameGrid"), [&] {
+        cboColNames->clear();
+        cboSearch->clear();
+        const QStringList headings = SettlementList::headings(adoCon(), tableName);
+        int listed = 0;
+        for (int i = 1; i <= headings.size() && i < flexMaster->cols(); ++i) {
+            const QString &heading = headings[i - 1];
+            flexMaster->setTextMatrix(0, i, heading);
+            cboColNames->addItem(heading, i);
+            cboSearch->addItem(heading, i);
+            if (longest.size() <= i)
+                longest.resize(i + 1);
+            longest[i] = qMax(longest[i], int(heading.size()));
+            listed = i;
+        }
+        cboColNames->setCurrentIndex(-1);
+        cboSearch->setCurrentIndex(-1);
+        for (int i = 1; i <= listed; ++i) {
+            const int wanted = longest[i] * TwipsPerCharacter;
+            if (wanted > flexMaster->colWidth(i))
+                flexMaster->setColWidth(i, wanted);
+        }
+        int sum = 0;
+        for (int i = 0; i < flexMaster->cols(); ++i)
+            sum += flexMaster->colWidth(i);
+        const int width = flexMaster->widthTwips();
+        if (flexMaster->cols() > 1 && width - 315 > sum) {
+            const int extra = width - sum - 15;
+            const int share = int(std::lround(double(extra) / (flexMaster->cols() - 1)));
+            for (int i = 1; i < flexMaster->cols(); ++i)
+                flexMaster->setColWidth(i, flexMaster->colWidth(i) + share);
+        }
+
+        std::unique_ptr<ClsMasterGridSetting> settings(
+            createSuite<ClsMasterGridSetting>("MasterGridSetting.clsMasterGridSetting"));
+        Connection *connection = &adoCon();
+        settings->fnGridSettings(GIntUserID, GIntCompanyID, flexMaster, connection, true);
+        GAdoCon = connection;
+
+        GridRowColor();
+        flexMaster->selectWholeRow(flexMaster->rows() - 1);
+    });
+}
+
+void FrmMaster::GridRowColor()
+{
+    trapErrors(FormName, QStringLiteral("GridRowColor"), [&] {
+        const Rights::Commands allowed = Rights::commands(strRights);
+        cmdnew->setEnabled(allowed.create);
+        CmdEdit->setEnabled(allowed.edit);
+        CmdDelete->setEnabled(Rights::mayDelete(strRights, currentRowCancelled(), false));
+        for (int r = 1; r < flexMaster->rows(); ++r)
+            if (flexMaster->textMatrix(r, ColCancelled) == u"Yes")
+                flexMaster->setRowForeColor(r, Red);
+    });
+}
+
+QString FrmMaster::currentCell(int column) const
+{
+    return flexMaster->textMatrix(flexMaster->row(), column);
+}
+
+bool FrmMaster::currentRowCancelled() const { return currentCell(ColCancelled) == u"Yes"; }
+
+void FrmMaster::flexMaster_SelChange()
+{
+    if (blnGridLoading)
+        return;
+    trapErrors(FormName, QStringLiteral("flexMaster_SelChange"), [&] {
+        QPalette p = flexMaster->palette();
+        const int selected = flexMaster->selectedRowCount();
+        const QColor fore = flexMaster->rowForeColor(flexMaster->row());
+        const QColor windowText = QApplication::palette().color(QPalette::Text);
+        if (selected == 1 && fore.isValid() && fore != windowText && fore != QColor(Qt::black))
+            p.setColor(QPalette::HighlightedText, fore);
+        else if (selected > 1)
+            p.setColor(QPalette::HighlightedText, SeveralRowsText);
+        else
+            p.setColor(QPalette::HighlightedText, QApplication::palette().color(QPalette::HighlightedText));
+        flexMaster->setPalette(p);
+    });
+}
+
+void FrmMaster::settlementSaved(qint32 settlementId)
+{
+    DiableEnableControls(true);
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {settlementId}, settlementId);
+}
+
+namespace BasDiviDozori {
+
+void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId)
+{
+    trapErrors(QStringLiteral("BasDiviDozori"), QStringLiteral("UpdateEditedRow"), [&] {
+        FlexGrid *grid = GFlexMaster;
+        if (!grid)
+            return;
+        const int c = grid->cols();
+        const SettlementList::Rows found = SettlementList::fetch(
+            adoCon(), SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
+        if (found.rows.isEmpty())
+            return;
+        const QStringList &row = found.rows.first();
+        const int fields = qMin(c, found.fields);
+        if (GStrMasterNewEditFlag != u"E") {
+            if (grid->textMatrix(1, 0).isEmpty() && grid->rows() == 2) {
+                for (int i = 0; i < fields; ++i)
+                    grid->setTextMatrix(1, i, row[i]);
+            } else {
+                QStringList cells{QString::number(settlementId)};
+                for (int i = 1; i < fields; ++i)
+                    cells << row[i];
+                grid->addItem(cells.join(u'\t'));
+                grid->selectWholeRow(grid->rows() - 1);
+            }
+        } else if (grid->row() >= 1) {
+            for (int i = 1; i < fields; ++i)
+                grid->setTextMatrix(grid->row(), i, row[i]);
+        }
+    });
+}
+
+} // namespace BasDiviDozori

@@ -1,0 +1,56 @@
+#include "outstandinginvoices.h"
+
+#include "textforms.h"
+
+BoundQuery spCustomerSettlementQuery(const Connection &connection, qint32 customerId,
+                                     qint32 departmentId, qint16 companyId)
+{
+    return {QStringLiteral(
+                "select location as Location, invoiceno as InvoiceNo, invoicedate as InvoiceDate, "
+                "openamount as Invoiceamount, '0.00' as SettleAmount, invoiceid as InvoiceID, "
+                "invoicetype as InvoiceType, shopid "
+                "from vwcustomeropeninvoices "
+                "where customerid = ? and companyid = ? "
+                "and (departmentid = ? or departmentid is null or ? = 0) and openamount > 0 "
+                "order by invoicedate, ") + connection.textOrder(QStringLiteral("invoicetype")) +
+                QStringLiteral(", shopid, invoiceid"),
+            {customerId, companyId, departmentId, departmentId}};
+}
+
+RecordSet spCustomerSettlement(Connection &connection, qint32 customerId, qint32 departmentId,
+                               qint16 companyId)
+{
+    const BoundQuery q = spCustomerSettlementQuery(connection, customerId, departmentId, companyId);
+    return connection.openRecordSet(q.sql, q.params);
+}
+
+void outstandingInvoices(Connection &connection, qint32 customerId, qint32 departmentId,
+                         qint16 companyId, const QDate &settlementDate, int lastSlNo,
+                         QList<InvoiceLine> &lines)
+{
+    RecordSet rs = spCustomerSettlement(connection, customerId, departmentId, companyId);
+    enum { Loc, No, Date, Amount, Settle, Id, Type, Shop };
+    const char *const names[] = {"Location",     "InvoiceNo", "InvoiceDate", "Invoiceamount",
+                                 "SettleAmount", "InvoiceID", "InvoiceType", "shopid"};
+    int at[8];
+    for (int i = 0; i < 8; ++i)
+        at[i] = rs.indexOf(QLatin1String(names[i]));
+    int slNo = lastSlNo;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QDate invoiceDate = TextForms::toDate(rs.field(at[Date]));
+        if (settlementDate < invoiceDate)
+            continue;
+        InvoiceLine l;
+        l.slNo = ++slNo;
+        l.location = rs.field(at[Loc]).toString();
+        l.invoiceNo = rs.field(at[No]).toString();
+        l.invoiceDate = invoiceDate;
+        // The list shows, and so settles, amounts to the cent.
+        l.invoiceAmount = TextForms::toMoney(rs.field(at[Amount])).roundedToCents();
+        l.settleAmount = TextForms::toMoney(rs.field(at[Settle]));
+        l.invoiceId = rs.field(at[Id]).toInt();
+        l.invoiceType = rs.field(at[Type]).toString();
+        l.shopId = rs.field(at[Shop]).toInt();
+        lines.append(std::move(l));
+    }
+}

@@ -1,0 +1,36 @@
+#include "rights.h"
+
+#include "connection.h"
+#include "session.h"
+
+namespace Rights {
+
+std::optional<QString> read(Connection &c, qint16 userId)
+{
+    RecordSet rs = c.openRecordSet(
+        QStringLiteral("select functionrights from auserrights where userid = ? and interfaceid = ?"),
+        {userId, InterfaceId});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.field(0).toString();
+}
+
+bool has(const QString &rights, const QString &letter)
+{
+    const QString wanted = letter.trimmed().toUpper();
+    const QString all = rights.trimmed().toUpper();
+    return !wanted.isEmpty() && all != u"ADMIN" && all.contains(wanted);
+}
+
+Commands commands(const QString &rights)
+{
+    return {has(rights, QStringLiteral("N")), has(rights, QStringLiteral("E")),
+            has(rights, QStringLiteral("D")), has(rights, QStringLiteral("P"))};
+}
+
+bool mayDelete(const QString &rights, bool cancelled, bool frozen)
+{
+    return !cancelled && !frozen && has(rights, QStringLiteral("D"));
+}
+
+} // namespace Rights

@@ -1,0 +1,275 @@
+#include "drafts.h"
+#include "testsupport.h"
+#include "textforms.h"
+
+#include <QDateTime>
+#include <QProcess>
+
+class TestWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void detailRows_data();
+    void detailRows();
+    void exactCents();
+    void detailRowsInListOrder_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void detailRowsInListOrder();
+    void sourceColumns_data();
+    void sourceColumns();
+    void editRewritesAndGivesBack_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void editRewritesAndGivesBack();
+    void faultAtEachWriteStep_data();
+    void faultAtEachWriteStep();
+    void twoDesks_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twoDesks();
+};
+
+void TestWriter::detailRows_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("settle");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("hasKind");
+    QTest::addColumn<int>("shop");
+    QTest::newRow("head-office invoice keeps shop 0") << "HSERVICE" << "10.00" << true << true << 0;
+    QTest::newRow("head-office debit keeps shop 0") << "HDEBIT" << "10.00" << true << true << 0;
+    QTest::newRow("shop invoice takes its shop") << "SSALES" << "10.00" << true << true << 7;
+    QTest::newRow("payment takes its shop") << "payment" << "1" << true << true << 7;
+    QTest::newRow("zero is skipped") << "SSALES" << "0.00" << false << true << 0;
+    QTest::newRow("letter case decides") << "ssales" << "10.00" << true << false << 0;
+}
+
+void TestWriter::detailRows()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, settle);
+    QFETCH(bool, written);
+    QFETCH(bool, hasKind);
+    QFETCH(int, shop);
+    const auto d = detailFromLine(Drafts::line("Central Shop", "SS1", "80.00", settle, 42, code, 7), 1, 5, 3);
+    QCOMPARE(bool(d), written);
+    if (!d)
+        return;
+    QCOMPARE(bool(d->kind), hasKind);
+    QCOMPARE(d->csDetailId, qint16(3));
+    if (hasKind) {
+        QCOMPARE(d->invoiceId, 42);
+        QCOMPARE(d->shopId.value_or(-1), shop);
+    } else {
+        QVERIFY(!d->shopId);
+    }
+}
+
+void TestWriter::exactCents()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Connection &c = db.connection();
+    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 0.30 where receiptid = 105"));
+    SettlementDraft d = Drafts::evergreen();
+    d.rows = Drafts::numbered({Drafts::line("Central Shop", "SA934", "900.00", "0.10", 934, "SSERVICE", 1),
+              Drafts::line("Central Shop", "SS935", "900.00", "0.20", 935, "SSALES", 1)});
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select sum(settlementamount) from customersettlementdetail where csid = ?"), {d.settlementId})),
+             *Money::parse(u"0.30"));
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 105"))), Money());
+    // Nothing is left: the receipt is no longer offered, and one cent more is refused.
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from vwadvancepaidreceiptsamounts where receiptid = 105 and rptamt > settledamt")).toInt(), 0);
+    SettlementDraft more = Drafts::evergreen();
+    more.rows = Drafts::numbered({Drafts::line("Central Shop", "SS935", "900.00", "0.01", 935, "SSALES", 1)});
+    QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(more, Drafts::audit()));
+}
+
+void TestWriter::detailRowsInListOrder()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    SettlementDraft d = Drafts::evergreen();
+    d.rows = Drafts::numbered({Drafts::line("Central Shop", "SS935", "900.00", "2.00", 935, "SSALES", 1),
+              Drafts::line("Central Shop", "SS935", "900.00", "0.00", 935, "SSALES", 1),
+              Drafts::line("Central Shop", "X1", "50.00", "3.00", 77, "ssales", 1),
+              Drafts::line("Head Quarters", "DN210", "75.25", "4.00", 210, "HDEBIT", 9)});
+    QVERIFY_SQL(SettlementWriter(db.connection()).save(d, Drafts::audit()));
+    // A code in another letter case names no invoice and no shop.
+    QCOMPARE(dump(db.connection(), QStringLiteral("select csdetailid, losinvoiceid, dcnid, shopid from customersettlementdetail "
+                                                  "where csid = ? order by csdetailid"), {d.settlementId}),
+             (QStringList{"1|935||1", "2|||", "3||210|0"}));
+    for (int line = 1; line <= 3; ++line)
+        QCOMPARE(TextForms::toMoney(db.connection().scalar(
+                     QStringLiteral("select settlementamount from customersettlementdetail where csid = ? and csdetailid = ?"),
+                     {d.settlementId, line})),
+                 Money::fromCents(100 * (line + 1)));
+}
+
+void TestWriter::sourceColumns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("document");
+    QTest::addColumn<int>("shop"); // 0: no shop chosen
+    QTest::addColumn<QString>("columns"); // receiptid|dcnid|losgoodsreturnnoteid|losdcnid|losshopdcnid|shopid
+    QTest::newRow("advance receipt") << int(SourceKind::AdvanceReceipt) << 105 << 0 << "105|||||";
+    QTest::newRow("credit note") << int(SourceKind::CreditNote) << 209 << 0 << "|209||||";
+    QTest::newRow("goods return note") << int(SourceKind::GoodsReturn) << 503 << 1 << "||503|||1";
+    QTest::newRow("special invoice return") << int(SourceKind::SpecialReturn) << 405 << 1 << "|||405||1";
+    QTest::newRow("shop credit note leaves dcnid empty") << int(SourceKind::ShopCreditNote) << 305 << 1 << "||||305|1";
+}
+
+void TestWriter::sourceColumns()
+{
+    QFETCH(int, kind);
+    QFETCH(int, document);
+    QFETCH(int, shop);
+    QFETCH(QString, columns);
+    TestDatabase db(QStringLiteral("sqlite"));
+    SettlementDraft d = Drafts::evergreen();
+    d.kind = SourceKind(kind);
+    d.documentId = document;
+    if (shop)
+        d.shopId = shop;
+    d.rows = Drafts::numbered({Drafts::line("Head Quarters", "HS605", "249.99", "1.00", 605, "HSERVICE", 7)});
+    QVERIFY_SQL(SettlementWriter(db.connection()).save(d, Drafts::audit()));
+    QCOMPARE(dump(db.connection(), QStringLiteral("select receiptid, dcnid, losgoodsreturnnoteid, losdcnid, losshopdcnid, shopid "
+                                                  "from customersettlementheader where csid = ?"), {d.settlementId}),
+             QStringList{columns});
+    // A head-office invoice is stored with shop 0 whatever its row said.
+    QCOMPARE(dump(db.connection(), QStringLiteral("select accinvoiceid, shopid from customersettlementdetail where csid = ?"), {d.settlementId}),
+             QStringList{"605|0"});
+}
+
+void TestWriter::editRewritesAndGivesBack()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    SettlementDraft d = Drafts::evergreen();
+    d.rows[1].settleAmount = *Money::parse(u"50.00");
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    const Money sales = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
+    const Money service = settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934);
+    const Money utility = settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940);
+    QCOMPARE(utility, *Money::parse(u"30.00"));
+
+    SettlementDraft edit = d;
+    edit.edit = true;
+    edit.mode = QStringLiteral("E");
+    edit.departmentChosen = 2;
+    edit.rows[1].settleAmount = *Money::parse(u"80.00"); // 50 -> 80
+    edit.rows[0].settleAmount = *Money::parse(u"0.00");  // 10 -> 0: given back
+    edit.rows.removeLast();                               // no longer listed: 30 given back
+    QVERIFY_SQL(SettlementWriter(c).save(edit, Drafts::audit()));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - sales, *Money::parse(u"30.00"));
+    QCOMPARE(service - settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934), *Money::parse(u"10.00"));
+    QCOMPARE(settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940), Money());
+    QCOMPARE(dump(c, QStringLiteral("select csdetailid, losinvoiceid from customersettlementdetail where csid = ? order by csdetailid"), {d.settlementId}),
+             QStringList{"1|935"});
+    QCOMPARE(dump(c, QStringLiteral("select csno, departmentid from customersettlementheader where csid = ?"), {d.settlementId}),
+             QStringList{d.settlementNo + QStringLiteral("|2")});
+    QVERIFY(!c.scalar(QStringLiteral("select updatetime from customersettlementheader where csid = ?"), {d.settlementId}).isNull());
+    QCOMPARE(dump(c, QStringLiteral("select mode from auserauditing order by auditid")), (QStringList{"N", "E"}));
+}
+
+void TestWriter::faultAtEachWriteStep_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("statement"); // the start of the statement that fails
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<int>("batch"); // rows per statement; 1 puts each row in its own
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
+        *row("all detail rows in one statement") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 100;
+        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1 << "UpdateSettlementHeader" << 1;
+        *row("number") << e << false << "select count(*) from afinancialyear" << 1 << "GenerateSettlementNo" << 1;
+        *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("third settled amount") << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
+        *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3 << "UpdateSettlementDetail" << 1;
+        *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
+        *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
+        *row("edit: settled amount") << e << true << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1 << "cmdOk_Click " << 1;
+        *row("edit: audit record") << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
+    }
+}
+
+void TestWriter::faultAtEachWriteStep()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, edit);
+    QFETCH(QString, statement);
+    QFETCH(int, occurrence);
+    QFETCH(QString, routine);
+    QFETCH(int, batch);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    SettlementDraft d = Drafts::evergreen();
+    if (edit) {
+        QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+        d.edit = true;
+        d.mode = QStringLiteral("E");
+        d.rows[1].settleAmount = *Money::parse(u"25.00");
+        d.sessionDepartment = 1;
+    }
+    const QStringList before = snapshot(c);
+    int seen = 0;
+    c.setStatementHook([&](const QString &sql) {
+        if (sql.startsWith(statement, Qt::CaseInsensitive) && ++seen == occurrence)
+            throw DbError(DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
+    });
+    try {
+        SettlementWriter writer(c);
+        writer.setBatchRows(batch);
+        writer.save(d, Drafts::audit());
+        QFAIL("the save went through");
+    } catch (const SaveFailure &f) {
+        QCOMPARE(f.routine(), routine);
+        QCOMPARE(f.description(), QStringLiteral("injected fault"));
+    }
+    c.setStatementHook({});
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(snapshot(c), before);
+}
+
+void TestWriter::twoDesks()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Receipt 101 has 1917.00 open; two desks settle 1.00 at a time against one invoice.
+    const Money before = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903);
+    auto run = [&](int count, const QString &amount) -> QStringList {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() + 700;
+        QList<QProcess *> desks;
+        for (int i = 0; i < 2; ++i) {
+            auto *p = new QProcess(this);
+            p->start(QStringLiteral(RACE_SAVER), {db.address(), QString::number(count), "101", "903", amount,
+                                                  QString::number(start)});
+            desks << p;
+        }
+        QStringList lines;
+        for (QProcess *p : desks) {
+            if (!p->waitForFinished(120000))
+                lines << QStringLiteral("timeout");
+            lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            delete p;
+        }
+        return lines;
+    };
+    QStringList lines;
+    lines = run(15, QStringLiteral("1.00"));
+    QCOMPARE(lines.filter(QStringLiteral("saved")).size(), 30);
+    QCOMPARE(c.scalar(QStringLiteral("select count(distinct csno) from customersettlementheader where receiptid = 101 and csid > 9")).toInt(), 30);
+    QCOMPARE(c.scalar(QStringLiteral("select max(csid) from customersettlementheader")).toInt(), 39);
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903) - before, Money::fromCents(3000));
+
+    // Both desks try to spend what is left at once: one of them is refused.
+    const Money left = TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101")));
+    lines = run(1, TextForms::amount(left));
+    QCOMPARE(lines.filter(QStringLiteral("saved")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))), Money());
+}
+
+
+QTEST_MAIN(TestWriter)
+#include "tst_writer.moc"
