@@ -1,4 +1,5 @@
 #include "numbering.h"
+#include "refusal.h"
 #include "testsupport.h"
 
 class TestNumbering : public QObject {
@@ -64,9 +65,9 @@ void TestNumbering::numbering()
     const Numbering::Request request{1, qint16(year), department, qint16(sessionDepartment)};
     try {
         QCOMPARE(Numbering::GenerateSettlementNo(db.connection(), request), number);
-    } catch (const RuntimeError &e) {
+    } catch (const SaveRefusal &e) {
         QCOMPARE(QStringLiteral("!"), number);
-        QVERIFY(!e.description().isEmpty());
+        QVERIFY(!e.message().isEmpty());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 
 class TestWriter : public QObject {
     Q_OBJECT
@@ -257,15 +258,17 @@ void TestWriter::twoDesks()
     };
     QStringList lines;
     lines = run(15, QStringLiteral("1.00"));
-    QCOMPARE(lines.filter(QStringLiteral("saved")).size(), 30);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 30);
     QCOMPARE(c.scalar(QStringLiteral("select count(distinct csno) from customersettlementheader where receiptid = 101 and csid > 9")).toInt(), 30);
     QCOMPARE(c.scalar(QStringLiteral("select max(csid) from customersettlementheader")).toInt(), 39);
     QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903) - before, Money::fromCents(3000));
 
-    // Both desks try to spend what is left at once: one of them is refused.
+    // Both desks try to spend what is left at once, on an invoice that could
+    // take it all: one of them is refused.
+    c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = 1000000 where ihinvoiceid = 903"));
     const Money left = TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101")));
     lines = run(1, TextForms::amount(left));
-    QCOMPARE(lines.filter(QStringLiteral("saved")).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
     QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))), Money());
 }

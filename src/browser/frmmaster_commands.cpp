@@ -78,13 +78,16 @@ void FrmMaster::flexMaster_DblClick()
 void FrmMaster::cmdNew_Click()
 {
     trapErrors(FormName, QStringLiteral("cmdNew_Click"), [&] {
-        HourGlass wait;
         if (GObjUserAuditing)
             GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
         GStrMasterNewEditFlag = QStringLiteral("N");
         frmCust entry(this);
         connect(&entry, &frmCust::saved, this, &FrmMaster::settlementSaved);
-        entry.Form_Load();
+        {
+            // Busy while the window loads, not while the user works in it.
+            HourGlass wait;
+            entry.Form_Load();
+        }
         entry.exec();
         flexMaster_SelChange();
     });

@@ -28,6 +28,8 @@ void frmCust::cmdOk_Click()
         in.date = dtpSettleDate->date();
         in.sourceAmount = TextForms::read(txtReceiptAmount->text());
         in.total = Allocation::settlementSum(lvwInvoice->listModel()->rows());
+        for (const InvoiceLine &l : lvwInvoice->listModel()->rows())
+            in.negativeLine = in.negativeLine || l.settleAmount.isNegative();
         in.departmentChosen = hasChoice(cboDept);
         in.customerChosen = hasChoice(cboCustomer);
         in.kind = selectedSource();
@@ -79,6 +81,8 @@ void frmCust::cmdOk_Click()
         close();
         emit saved(m_settlementId);
     } catch (const SaveRefusal &refusal) {
+        // A refusal is the user's to resolve, not a fault: logged as such, no error record.
+        qInfo("k2vs5017: save refused: %s", qPrintable(refusal.message()));
         MessageBoxes::show(this, refusal.message());
         lvwInvoice->setFocus();
     } catch (const SaveFailure &failure) {

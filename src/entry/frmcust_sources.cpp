@@ -4,6 +4,7 @@
 #include "frmcust_p.h"
 #include "invoicelist.h"
 #include "messagebox.h"
+#include "settling.h"
 #include "sources.h"
 #include "textforms.h"
 
@@ -251,7 +252,7 @@ void frmCust::documentChosen(SourceKind kind)
     if (kind == SourceKind::CreditNote && !hasChoice(cboCustomer)) {
         // Without a customer the note's whole amount is shown.
         txtReceiptAmount->setText(TextForms::plainNumber(
-            Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt())));
+            Settling::open(Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()))));
         txtSettleSum->clear();
         clearList();
         return;
@@ -275,7 +276,7 @@ void frmCust::documentChosen(SourceKind kind)
         txtReceiptAmount->clear();
         return;
     }
-    const Money open = amount.value_or(Money());
+    const Money open = Settling::open(amount.value_or(Money()));
     txtReceiptAmount->setText(kind == SourceKind::AdvanceReceipt ? TextForms::plainNumber(open)
                                                                  : TextForms::amount(open));
     clearList();
@@ -286,9 +287,9 @@ void frmCust::documentChosen(SourceKind kind)
 
 void frmCust::showEditModeAmount(SourceKind kind)
 {
-    const Money open = Sources::openAmountApartFrom(
+    const Money open = Settling::open(Sources::openAmountApartFrom(
         adoCon(), kind, GIntCompanyID, m_settlementId, itemId(documentCombo(kind)).toInt(),
-        hasChoice(cboCustomer) ? chosenCustomer() : 0, sourceKindInfo(kind).needsShop ? chosenShop() : 0);
+        hasChoice(cboCustomer) ? chosenCustomer() : 0, sourceKindInfo(kind).needsShop ? chosenShop() : 0));
     txtReceiptAmount->setText(kind == SourceKind::CreditNote ? TextForms::amount(open)
                                                              : TextForms::plainNumber(open));
     if (kind != SourceKind::CreditNote) {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +39,10 @@ frmPopup::frmPopup(InvoiceListView *list, QWidget *parent) : QDialog(parent), m_
     txtInvAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtSetAmt = field("txtSetAmt", true);
     txtSetAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Typing, paste, drop and input methods all pass the validator: only a
+    // plain amount of at most 15 digits and 2 decimals gets in.
+    txtSetAmt->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,15}(\\.[0-9]{0,2})?")), txtSetAmt));
 
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -113,6 +118,7 @@ void frmPopup::showFor(int row)
     remember();
     txtSetAmt->setFocus();
     txtSetAmt->selectAll();
+    const InputCursor pointer;
     exec();
 }
 
@@ -146,7 +152,15 @@ void frmPopup::EnableDisbleControl()
 void frmPopup::cmdOk_Click()
 {
     const Money invoice = TextForms::read(txtInvAmt->text());
-    const Money settle = TextForms::read(txtSetAmt->text());
+    const QString text = txtSetAmt->text().trimmed();
+    const auto typed = text.isEmpty() ? std::optional<Money>(Money()) : TextForms::convert(text);
+    if (!typed || typed->isNegative() || typed->roundedToCents() != *typed) {
+        MessageBoxes::show(this, QStringLiteral("Enter the settlement amount as a number of at most two "
+                                                "decimals, not below zero"));
+        txtSetAmt->setFocus();
+        return;
+    }
+    const Money settle = *typed;
     if (invoice < settle) {
         MessageBoxes::show(this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
         txtSetAmt->setFocus();

@@ -14,6 +14,18 @@
 HourGlass::HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 HourGlass::~HourGlass() { QApplication::restoreOverrideCursor(); }
 
+InputCursor::InputCursor() : m_pushed(QApplication::overrideCursor() != nullptr)
+{
+    if (m_pushed)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+InputCursor::~InputCursor()
+{
+    if (m_pushed)
+        QApplication::restoreOverrideCursor();
+}
+
 namespace BasDiviDozori {
 
 Connection &adoCon()

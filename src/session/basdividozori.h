@@ -77,6 +77,19 @@ public:
     HourGlass &operator=(const HourGlass &) = delete;
 };
 
+// The ordinary pointer while the user is asked something, even under an
+// hourglass: a modal loop takes input, so it must not look busy.
+class InputCursor {
+public:
+    InputCursor();
+    ~InputCursor();
+    InputCursor(const InputCursor &) = delete;
+    InputCursor &operator=(const InputCursor &) = delete;
+
+private:
+    bool m_pushed = false;
+};
+
 // Runs a handler body and hands any run-time error to the error reporter.
 template <typename F>
 bool trapErrors(const QString &formName, const QString &procedureName, F &&body,

@@ -17,6 +17,7 @@ QMessageBox::StandardButton show(QWidget *parent, const QString &text,
                                  QMessageBox::StandardButton defaultButton)
 {
     const MessageRequest request{BasDiviDozori::GStrMsgboxCaption, text, buttons, icon, defaultButton};
+    const InputCursor pointer;
     if (handler())
         return handler()(request);
     QMessageBox box(icon, request.title, text, buttons, parent);

@@ -1,6 +1,7 @@
 #include "numbering.h"
 
 #include "connection.h"
+#include "refusal.h"
 #include "session.h"
 
 namespace Numbering {
@@ -19,10 +20,7 @@ std::optional<QString> continueNumber(const QString &last)
 }
 
 namespace {
-[[noreturn]] void refuse(const QString &message)
-{
-    throw RuntimeError(DbErrorNumber::Unspecified, QStringLiteral("GenerateSettlementNo"), message);
-}
+[[noreturn]] void refuse(const QString &message) { throw SaveRefusal(message); }
 
 QString prefixRule(Connection &c, const Request &r)
 {

@@ -23,8 +23,8 @@ struct Request {
     qint16 sessionDepartment = 0;
 };
 
-// The next settlement number; throws a refusal with a clear message when a
-// rule cannot give one.
+// The next settlement number; throws a SaveRefusal with a clear message when
+// a rule cannot give one.
 QString GenerateSettlementNo(Connection &connection, const Request &request);
 
 } // namespace Numbering

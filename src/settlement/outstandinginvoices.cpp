@@ -11,7 +11,7 @@ BoundQuery spCustomerSettlementQuery(const Connection &connection, qint32 custom
                 "invoicetype as InvoiceType, shopid "
                 "from vwcustomeropeninvoices "
                 "where customerid = ? and companyid = ? "
-                "and (departmentid = ? or departmentid is null or ? = 0) and openamount > 0 "
+                "and (departmentid = ? or departmentid is null or ? = 0) and openamount > 0.00495 "
                 "order by invoicedate, ") + connection.textOrder(QStringLiteral("invoicetype")) +
                 QStringLiteral(", shopid, invoiceid"),
             {customerId, companyId, departmentId, departmentId}};

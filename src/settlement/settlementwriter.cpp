@@ -1,11 +1,14 @@
 #include "settlementwriter.h"
 
 #include "numbering.h"
+#include "settling.h"
 #include "session.h"
 #include "sources.h"
 #include "textforms.h"
 
 #include <QMap>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -53,6 +56,7 @@ QString adjustStatement(const InvoiceKindInfo &k, int rows)
 
 void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
 {
+    checkNothingNegative(draft);
     Transaction transaction(m_c);
     inRoutine("cmdOk_Click ", [&] {
         // One save per company at a time; SQLite's immediate transaction
@@ -67,6 +71,7 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
     UpdateSettlementDetail(draft);
     inRoutine("cmdOk_Click ", [&] {
         checkSourceNotOverspent(draft);
+        checkInvoicesNotOverSettled(draft);
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = CURRENT_TIMESTAMP "
@@ -141,7 +146,8 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
                 continue;
             const QPair<int, int> key{row.invoiceId, row.shopId};
             Change &change = changes[int(*kind)][key];
-            change.old = saved.take({int(*kind), key});
+            // An invoice listed twice gives back its old amount once.
+            change.old += saved.take({int(*kind), key});
             change.added += settle;
         }
         // An invoice set to zero, or no longer listed, gives back what this
@@ -221,12 +227,69 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
     });
 }
 
+void SettlementWriter::checkNothingNegative(const SettlementDraft &d) const
+{
+    for (const InvoiceLine &l : d.rows)
+        if (l.settleAmount.isNegative())
+            throw SaveRefusal(QStringLiteral("The settle amount of invoice %1 is below zero: "
+                                             "nothing was saved.")
+                                  .arg(l.invoiceNo));
+}
+
 void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
 {
     // Read after this save's own rows are written: what is left on the source
     // must not go below zero, whatever other desks saved before us.
     const auto left = Sources::openAmount(m_c, d.kind, d.companyId, d.documentId, d.customerId,
                                           d.shopId.value_or(0));
-    if (!left || left->isNegative())
+    const Money taken = [&] {
+        Money sum;
+        for (const InvoiceLine &l : d.rows)
+            sum += l.settleAmount;
+        return sum;
+    }();
+    if (!left || !Settling::fits(taken, *left + taken))
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
+}
+
+void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d)
+{
+    // What this settlement now puts on each invoice.
+    QMap<std::tuple<QString, qint32, qint32>, Money> taken;
+    QMap<std::tuple<QString, qint32, qint32>, QString> numbers;
+    for (const InvoiceLine &l : d.rows) {
+        if (l.settleAmount.isZero() || !l.kind())
+            continue;
+        // Head-office invoices are stored, and listed, under shop 0.
+        const qint32 shop = invoiceKindInfo(*l.kind()).headOffice ? 0 : l.shopId;
+        const std::tuple<QString, qint32, qint32> key{l.invoiceType, l.invoiceId, shop};
+        taken[key] += l.settleAmount;
+        numbers[key] = l.invoiceNo;
+    }
+    if (taken.isEmpty())
+        return;
+    // Read after this save's rows are written, under the company's lock.
+    RecordSet rs = m_c.openRecordSet(
+        QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, openamount from vwcustomeropeninvoices "
+                       "where companyid = ? and customerid = ?"),
+        {d.companyId, d.customerId});
+    std::set<std::tuple<QString, qint32, qint32>> seen;
+    for (; !rs.eof(); rs.moveNext()) {
+        const std::tuple<QString, qint32, qint32> key{rs.field(0).toString(), rs.field(1).toInt(),
+                                                      rs.field(2).toInt()};
+        const auto it = taken.constFind(key);
+        if (it == taken.constEnd())
+            continue;
+        seen.insert(key);
+        const Money left = TextForms::toMoney(rs.field(4));
+        if (!Settling::fits(*it, left + *it))
+            throw SaveRefusal(
+                QStringLiteral("Invoice %1 has only %2 open now: another desk settled it meanwhile. "
+                               "Nothing was saved; choose the source again to refresh the list.")
+                    .arg(rs.field(3).toString().trimmed(), TextForms::amount(Settling::open(left + *it))));
+    }
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        if (!seen.count(it.key()))
+            throw SaveRefusal(QStringLiteral("Invoice %1 is no longer open: nothing was saved.")
+                                  .arg(numbers.value(it.key())));
 }

@@ -3,23 +3,11 @@
 #include "audit.h"
 #include "connection.h"
 #include "invoiceline.h"
+#include "refusal.h"
 
 #include <QDate>
 #include <QList>
 #include <optional>
-
-// A save refused for a business reason: shown as a message, nothing written.
-class SaveRefusal : public std::runtime_error {
-public:
-    explicit SaveRefusal(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // A run-time error in a save, with the routine it arose in.
 class SaveFailure : public RuntimeError {
@@ -55,8 +43,8 @@ struct SettlementDraft {
 // Writes a settlement in one transaction: header and number (new), shop
 // invoices' settled amounts, detail rows, update stamp (edit), audit record.
 // Saves of one company queue behind each other, so ids, numbers and
-// settled amounts never collide, and a source is never spent beyond what
-// is open on it.
+// settled amounts never collide, and neither the source nor any invoice is
+// settled beyond what is open on it, whatever other desks saved before.
 class SettlementWriter {
 public:
     explicit SettlementWriter(Connection &connection) : m_c(connection) {}
@@ -72,7 +60,9 @@ private:
     void UpdateSettlementHeader(SettlementDraft &draft);
     void CustomerSettleSave(const SettlementDraft &draft);
     void UpdateSettlementDetail(const SettlementDraft &draft);
+    void checkNothingNegative(const SettlementDraft &draft) const;
     void checkSourceNotOverspent(const SettlementDraft &draft);
+    void checkInvoicesNotOverSettled(const SettlementDraft &draft);
 
     Connection &m_c;
     int m_batchRows = 100;

@@ -1,6 +1,7 @@
 #include "sources.h"
 
 #include "connection.h"
+#include "settling.h"
 #include "textforms.h"
 
 namespace Sources {
@@ -33,7 +34,8 @@ struct KindQueries {
     const char *full;         // whole amount of one document
     QList<int> fullOrder;
     const char *taken;        // condition on the settlement header naming the document
-    bool takenByCustomer;
+    bool takenByCustomer;     // ... binding the customer after the document
+    bool takenByShop;         // ... and then the shop: shops number their documents alike
     const char *date;
     bool dateByShop;
 };
@@ -50,7 +52,7 @@ const KindQueries &queries(SourceKind kind)
          {Document, Customer, Company},
          "select rptamt from vwadvancepaidreceiptsamounts where receiptid = ? and customerid = ? and companyid = ?",
          {Document, Customer, Company},
-         "h.ReceiptID = ? and h.customerid = ?", true,
+         "h.ReceiptID = ? and h.customerid = ?", true, false,
          "select ReceiptDate from receiptvoucherheader where receiptid = ? and companyid = ?", false},
         // Credit note
         {nullptr, nullptr,
@@ -59,33 +61,33 @@ const KindQueries &queries(SourceKind kind)
          {Customer, Document, Company},
          "select dcnamount from debitcreditnote where dcncustomerid = ? and dcncompanyid = ? and dcnid = ?",
          {Customer, Company, Document},
-         "h.dcnid = ?", false,
+         "h.dcnid = ?", false, false,
          "select DCNDate from debitcreditnote where dcnid = ? and dcncompanyid = ?", false},
         // Goods return note
         {"select distinct grnhshopid, shopname from ashops s, vwgoodsreturnamount "
          "where GrnhCustomerID = ? and s.shopid = grnhshopid and s.accountable is not null "
          "group by grnhshopid, shopname, grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO, departmentid "
-         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0",
+         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
          "select distinct GrnhGoodsreturnnoteID, GrnhGoodsreturnnoteNO from vwgoodsreturnamount "
          "where GrnhCustomerID = ? and grnhshopid = ? and GrnhGoodsreturnnoteDate <= ? "
          "group by grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO "
-         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0",
+         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
          "select sum(goodsreturnamt - coalesce(settledamt, 0)) from vwgoodsreturnamount "
          "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
          {Document, Company, Shop},
          "select max(goodsreturnamt) from vwgoodsreturnamount "
          "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
          {Document, Company, Shop},
-         "h.losGoodsreturnnoteID = ? and h.CustomerID = ?", true,
+         "h.losGoodsreturnnoteID = ? and h.CustomerID = ? and h.shopid = ?", true, true,
          "select GrnhGoodsreturnnoteDate from losgoodsreturnnoteheader "
          "where GrnhGoodsreturnnoteID = ? and GrnCompanyID = ? and grnhshopid = ?",
          true},
         // Special invoice return
         {"select distinct s.shopid, s.shopname from vwspecialreturninvoicetosettle sp, ashops s "
-         "where ihcustomerid = ? and returnamount - settledamt > 0 "
+         "where ihcustomerid = ? and returnamount - settledamt > 0.00495 "
          "and s.accountable is not null and sp.ihshopid = s.shopid",
          "select distinct ihinvoiceid, ihinvoiceNO from vwspecialreturninvoicetosettle sp "
-         "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > 0 "
+         "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > 0.00495 "
          "and ihinvoicedate <= ?",
          "select returnamount - coalesce(settledamt, 0) from vwspecialreturninvoicetosettle "
          "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
@@ -93,16 +95,16 @@ const KindQueries &queries(SourceKind kind)
          "select returnamount from vwspecialreturninvoicetosettle "
          "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
          {Document, Company, Shop},
-         "h.losdcnid = ?", false,
+         "h.losdcnid = ? and h.shopid = ?", false, true,
          "select IhInvoiceDate from losspecialinvoiceheader "
          "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
          true},
         // Shop credit note
         {"select distinct s.shopid, s.shopname from vwshopcustomercreditnotes sp, ashops s "
-         "where sp.losdcncustomerid = ? and losdcnamount > settled "
+         "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 "
          "and sp.losdcnshopid = s.shopid and s.accountable is not null",
          "select losdcnid, losdcnno from vwshopcustomercreditnotes sp "
-         "where sp.losdcncustomerid = ? and losdcnamount > settled and losdcnshopid = ? "
+         "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 and losdcnshopid = ? "
          "and losDCNDate <= ?",
          "select losdcnamount - settled from vwshopcustomercreditnotes "
          "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
@@ -110,7 +112,7 @@ const KindQueries &queries(SourceKind kind)
          "select losdcnamount from vwshopcustomercreditnotes "
          "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
          {Document, Company, Shop},
-         "h.losshopdcnid = ?", false,
+         "h.losshopdcnid = ? and h.shopid = ?", false, true,
          "select losDCNDate from losdebitcreditnote "
          "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
          true},
@@ -139,7 +141,8 @@ ListItems openReceipts(Connection &c, const SessionValues &s, qint32 customerId,
     QString sql = QStringLiteral(
         "select r.receiptid, r.receiptno from Receiptvoucherheader r, vwadvancepaidreceiptsamounts v "
         "where r.companyid = v.companyid and r.customerid = v.customerid and r.customerid = ? "
-        "and r.companyid = ? and r.receiptid = v.receiptid and v.rptamt > v.settledamt");
+        "and r.companyid = ? and r.receiptid = v.receiptid and ") +
+                  Settling::isOpenSql(QStringLiteral("v.rptamt - v.settledamt"));
     QVariantList params{customerId, s.companyId};
     if (upTo) {
         sql += QStringLiteral(" and r.ReceiptDate <= ?");
@@ -155,8 +158,9 @@ ListItems openCreditNotes(Connection &c, const SessionValues &s, qint32 customer
     QString sql = QStringLiteral(
         "select dcn.dcnid, dcn.dcnno from debitcreditnote dcn, vwadvancepaidCreditsamounts vw "
         "where dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid "
-        "and dcn.DCNcustomerid = ? and dcn.DCNID = vw.DCNID and vw.rptamt > vw.settledamt "
-        "and dcn.DCNcompanyid = ? and dcn.DCNDate <= ?");
+        "and dcn.DCNcustomerid = ? and dcn.DCNID = vw.DCNID and dcn.DCNcompanyid = ? "
+        "and dcn.DCNDate <= ? and ") +
+                  Settling::isOpenSql(QStringLiteral("vw.rptamt - vw.settledamt"));
     QVariantList params{customerId, s.companyId, upTo};
     departmentFilter(s, "dcn.dcnDepartmentID", sql, params);
     return items(c, sql, params);
@@ -208,6 +212,8 @@ Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint
     QVariantList params{companyId, settlementId, documentId};
     if (q.takenByCustomer)
         params << customerId;
+    if (q.takenByShop)
+        params << shopId;
     const Money taken = TextForms::toMoney(c.scalar(
         QStringLiteral("select sum(SettlementAmount) from customersettlementheader h, "
                        "customersettlementdetail d where h.csid = d.csid and h.companyid = d.companyid "

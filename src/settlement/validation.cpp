@@ -70,6 +70,8 @@ ValidationResult validateSettlement(Connection &c, const ValidationInput &in,
         if (!in.documentChosen && missing)
             return refuse(missing, Focus::Document);
     }
+    if (in.negativeLine)
+        return refuse("A settle amount cannot be below zero", Focus::List);
     if (in.total.isZero())
         return refuse("Enter settlement amount", Focus::List);
     if (!in.edit && in.sourceAmount < in.total)

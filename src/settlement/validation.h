@@ -15,6 +15,7 @@ struct ValidationInput {
     QDate date;
     Money sourceAmount;      // read from the amount box
     Money total;             // the list's settle amounts
+    bool negativeLine = false; // some line settles less than nothing
     bool departmentChosen = false;
     bool customerChosen = false;
     SourceKind kind = SourceKind::AdvanceReceipt;
