@@ -7,12 +7,14 @@
 #include "frmmaster.h"
 #include "frmpopup.h"
 #include "invoicelist.h"
+#include "messagebox.h"
 #include "outstandinginvoices.h"
 #include "suitecomponents.h"
 #include "testsupport.h"
 #include "textforms.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHelpEvent>
@@ -28,6 +30,9 @@ using namespace BasDiviDozori;
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
+    void pastedNegativeAmountIsRefused();
+    void noHourglassOverTheEntryWindow();
+    void numberingRefusalIsNoError();
     void newSettlementFromTheWindow();
     void refusalsLeaveTheWindowOpen();
     void procedure_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
@@ -710,6 +715,83 @@ void TestEntry::refusalsLeaveTheWindowOpen()
     QVERIFY(late.form->isVisible());
 }
 
+
+void TestEntry::pastedNegativeAmountIsRefused()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    const int sales = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SS935"));
+    e.form->invoiceList()->selectRow(sales);
+    whenModalShows([&](QWidget *w) {
+        auto *p = qobject_cast<frmPopup *>(w);
+        // Paste, from the keyboard or the context menu, goes through the same gate as typing.
+        QApplication::clipboard()->setText(QStringLiteral("-500"));
+        p->txtSetAmt->selectAll();
+        p->txtSetAmt->paste();
+        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("0.00"));
+        QApplication::clipboard()->setText(QStringLiteral("12.345"));
+        p->txtSetAmt->selectAll();
+        p->txtSetAmt->paste();
+        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("0.00"));
+        // Text that got in some other way is refused at OK.
+        p->txtSetAmt->setText(QStringLiteral("-500"));
+        p->cmdOk->click();
+        QCOMPARE(messages.texts().value(0),
+                 QStringLiteral("Enter the settlement amount as a number of at most two decimals, not below zero"));
+        QVERIFY(p->isVisible());
+        p->cmdCancel->click();
+    });
+    e.form->lvwInvoice_DblClick();
+    QCOMPARE(e.list()->rows()[sales].settleAmount, Money());
+    QCOMPARE(e.form->txtSettleSum->text(), QString());
+}
+
+void TestEntry::noHourglassOverTheEntryWindow()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    MessageRecorder messages;
+    FrmMaster browser;
+    browser.Form_Load();
+    bool arrowInWindow = false;
+    bool arrowInMessage = false;
+    whenModalShows([&](QWidget *w) {
+        arrowInWindow = QApplication::overrideCursor() == nullptr;
+        // A message shown while the form works shows the ordinary pointer too.
+        {
+            HourGlass busy;
+            MessageBoxes::setHandler([&](const MessageRequest &) {
+                arrowInMessage = QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+                return QMessageBox::Ok;
+            });
+            MessageBoxes::show(w, QStringLiteral("Select shop name"));
+        }
+        static_cast<QDialog *>(w)->reject();
+    });
+    browser.findChild<QPushButton *>(QStringLiteral("cmdnew"))->click();
+    QVERIFY(arrowInWindow);
+    QVERIFY(arrowInMessage);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestEntry::numberingRefusalIsNoError()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.connection().execute(QStringLiteral("update customersettlementheader set csno = 'ST/32767' where csid = 8"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->optAuto->click();
+    e.form->cmdOk->click();
+    QCOMPARE(messages.messages.size(), 1);
+    QVERIFY2(messages.texts()[0].startsWith(QStringLiteral("Settlement numbers with the prefix \"ST/\" have reached 32767")),
+             qPrintable(messages.texts()[0]));
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Information);
+    QVERIFY(e.form->isVisible());
+    QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), 0);
+}
 
 QTEST_MAIN(TestEntry)
 #include "tst_entry.moc"

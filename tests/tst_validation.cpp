@@ -6,6 +6,7 @@
 class TestValidation : public QObject {
     Q_OBJECT
 private slots:
+    void negativeLineIsRefused();
     void validation_data();
     void validation();
     void editDateStaysInItsCompanysYear();
@@ -112,6 +113,22 @@ void TestValidation::editDateStaysInItsCompanysYear()
     QCOMPARE(r.message, QStringLiteral("Date entered should be in the same financial year"));
 }
 
+
+void TestValidation::negativeLineIsRefused()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    ValidationInput in;
+    in.date = DemoData::ProcessDate;
+    in.sourceAmount = *Money::parse(u"100");
+    in.total = *Money::parse(u"100"); // +600 and -500
+    in.negativeLine = true;
+    in.departmentChosen = in.customerChosen = in.documentChosen = true;
+    in.companyId = 1;
+    in.userId = 1;
+    const ValidationResult r = validateSettlement(db.connection(), in, [](const QString &) { return true; });
+    QCOMPARE(r.message, QStringLiteral("A settle amount cannot be below zero"));
+    QCOMPARE(r.focus, ValidationResult::Focus::List);
+}
 
 QTEST_MAIN(TestValidation)
 #include "tst_validation.moc"

@@ -1,4 +1,8 @@
+#include "allocation.h"
 #include "drafts.h"
+#include "outstandinginvoices.h"
+#include "settling.h"
+#include "sources.h"
 #include "testsupport.h"
 #include "textforms.h"
 
@@ -9,6 +13,14 @@
 class TestWriter : public QObject {
     Q_OBJECT
 private slots:
+    void invoiceOverSettledFromTwoDesks_data();
+    void invoiceOverSettledFromTwoDesks();
+    void twiceListedInvoiceInAnEdit_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twiceListedInvoiceInAnEdit();
+    void negativeLineIsRefused_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void negativeLineIsRefused();
+    void settlesToTheCent_data();
+    void settlesToTheCent();
     void detailRows_data();
     void detailRows();
     void exactCents();
@@ -273,6 +285,139 @@ void TestWriter::twoDesks()
     QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))), Money());
 }
 
+
+void TestWriter::invoiceOverSettledFromTwoDesks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("secondKind");
+    QTest::addColumn<int>("secondDocument");
+    QTest::addColumn<int>("secondShop");
+    QTest::addColumn<QString>("invoice");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    for (const QString &e : TestDatabase::engines()) {
+        // SS935 is open for 1293.91, SA934 for 1209.46.
+        QTest::newRow(qPrintable(e + ": one receipt, two desks")) << e << int(SourceKind::AdvanceReceipt) << 105 << 0 << "SS935" << "1000.00" << "500.00";
+        QTest::newRow(qPrintable(e + ": a receipt and a credit note")) << e << int(SourceKind::CreditNote) << 209 << 0 << "SS935" << "1000.00" << "500.00";
+        QTest::newRow(qPrintable(e + ": a receipt and a shop credit note")) << e << int(SourceKind::ShopCreditNote) << 305 << 1 << "SA934" << "1000.00" << "300.00";
+    }
+}
+
+void TestWriter::invoiceOverSettledFromTwoDesks()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, secondKind);
+    QFETCH(int, secondDocument);
+    QFETCH(int, secondShop);
+    QFETCH(QString, invoice);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const bool sales = invoice == u"SS935";
+    auto onInvoice = [&](const QString &amount) {
+        return sales ? Drafts::line("Central Shop", "SS935", "1293.91", amount, 935, "SSALES", 1)
+                     : Drafts::line("Central Shop", "SA934", "1209.46", amount, 934, "SSERVICE", 1);
+    };
+    // Both desks filled their lists before either saved.
+    SettlementDraft a = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105).add(onInvoice(first));
+    Drafts::Draft b(5, SourceKind(secondKind), secondDocument);
+    if (secondShop)
+        b.shop(secondShop);
+    SettlementDraft d = b.add(onInvoice(second));
+    QVERIFY_SQL(SettlementWriter(c).save(a, Drafts::audit()));
+    const QStringList before = snapshot(c);
+    try {
+        SettlementWriter(c).save(d, Drafts::audit());
+        QFAIL("the invoice was settled beyond what is open on it");
+    } catch (const SaveRefusal &r) {
+        QVERIFY2(r.message().startsWith(QStringLiteral("Invoice ") + invoice), qPrintable(r.message()));
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(snapshot(c), before);
+}
+
+void TestWriter::twiceListedInvoiceInAnEdit()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const Money start = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
+    SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
+                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "20.00", 935, "SSALES", 1))
+                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "30.00", 935, "SSALES", 1));
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start, *Money::parse(u"50.00"));
+    d.edit = true;
+    d.mode = QStringLiteral("E");
+    d.rows[0].settleAmount = *Money::parse(u"25.00");
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start, *Money::parse(u"55.00"));
+}
+
+void TestWriter::negativeLineIsRefused()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const QStringList before = snapshot(c);
+    // A source of 100 split +600 / -500 sums to what it holds, and still must not pass.
+    SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
+                            .add(Drafts::line("Central Shop", "SA934", "1209.46", "600.00", 934, "SSERVICE", 1))
+                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "-500.00", 935, "SSALES", 1));
+    QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(snapshot(c), before);
+    QVERIFY(!c.inTransaction());
+}
+
+void TestWriter::settlesToTheCent_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("receipt");  // what is open on RV105
+    QTest::addColumn<QString>("invoice");  // what is open on SS935
+    QTest::addColumn<QString>("shown");    // the receipt's amount as offered, and settled
+    for (const QString &e : TestDatabase::engines()) {
+        QTest::newRow(qPrintable(e + ": half a cent rounds up on both")) << e << "100.005" << "100.005" << "100.01";
+        QTest::newRow(qPrintable(e + ": a rest below half a cent")) << e << "100.0049" << "500.00" << "100.00";
+        QTest::newRow(qPrintable(e + ": thirds")) << e << "0.3333" << "500.00" << "0.33";
+    }
+}
+
+void TestWriter::settlesToTheCent()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, receipt);
+    QFETCH(QString, invoice);
+    QFETCH(QString, shown);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    SessionValues s;
+    s.companyId = 1;
+    // Other modules write amounts with more places.
+    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = ? where receiptid = 105"),
+              {QVariant::fromValue(*Money::parse(receipt))});
+    const Money sales = TextForms::toMoney(c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where invoicetype = 'SSALES' and invoiceid = 935")));
+    c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = ihinvoiceamount - ? + ? where ihinvoiceid = 935"),
+              {QVariant::fromValue(sales), QVariant::fromValue(*Money::parse(invoice))});
+
+    const Money source = Settling::open(*Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 105, 5, 0));
+    QCOMPARE(TextForms::amount(source), shown);
+    QList<InvoiceLine> lines;
+    outstandingInvoices(c, 5, 0, 1, DemoData::ProcessDate, 0, lines);
+    lines.removeIf([](const InvoiceLine &l) { return l.invoiceNo != u"SS935"; });
+    QCOMPARE(lines.size(), 1);
+    Allocation::pourFromTop(lines, source);
+    QCOMPARE(TextForms::amount(lines[0].settleAmount), shown);
+    SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105);
+    d.rows = Drafts::numbered(lines);
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    // Settled in full: the receipt is offered no more.
+    QCOMPARE(Sources::openReceipts(c, s, 5, std::nullopt).size(), 0);
+    lines.clear();
+    outstandingInvoices(c, 5, 0, 1, DemoData::ProcessDate, 0, lines);
+    const bool invoiceLeft = std::any_of(lines.cbegin(), lines.cend(), [](const InvoiceLine &l) { return l.invoiceNo == u"SS935"; });
+    QCOMPARE(invoiceLeft, *Money::parse(invoice) > *Money::parse(receipt) + Money::fromCents(1));
+}
 
 QTEST_MAIN(TestWriter)
 #include "tst_writer.moc"
