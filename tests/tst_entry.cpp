@@ -33,12 +33,14 @@ private slots:
     void pastedNegativeAmountIsRefused();
     void noHourglassOverTheEntryWindow();
     void numberingRefusalIsNoError();
+    void newSettlementFromTheWindow_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void newSettlementFromTheWindow();
     void refusalsLeaveTheWindowOpen();
     void procedure_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void procedure();
     void opening_data();
     void opening();
+    void receiptFillsTheList_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void receiptFillsTheList();
     void dateLimitsTheList();
     void customerQuestion();
@@ -135,25 +137,33 @@ void TestEntry::opening()
 
 void TestEntry::receiptFillsTheList()
 {
-    TestDatabase db(QStringLiteral("sqlite"));
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
     Entry e(db);
     // Receipt 105 of Evergreen Farms is untouched.
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("2586.25"));
     QCOMPARE(e.form->dtpRefTransDate->date(), QDate(2026, 3, 6));
+    // Oldest first, every kind of the customer's open documents.
+    QCOMPARE(e.column(InvoiceListModel::InvoiceNo),
+             (QStringList{"HS605", "DN210", "PV705", "FN809", "SDN933", "SA934", "SS935", "SP936", "SB937",
+                          "EX938", "RB939", "UB940", "FN810"}));
+    QCOMPARE(e.column(InvoiceListModel::InvoiceAmount),
+             (QStringList{"349.99", "75.25", "150.00", "150.50", "666.31", "1209.46", "1293.91", "595.30",
+                          "1016.63", "777.79", "397.92", "778.01", "25.75"}));
     QCOMPARE(e.column(InvoiceListModel::SlNo).first(), QStringLiteral("1"));
-    QCOMPARE(e.column(InvoiceListModel::SlNo).size(), e.list()->rowCount());
+    QCOMPARE(e.column(InvoiceListModel::SlNo).last(), QStringLiteral("13"));
+    // Manual mode: nothing is settled until the user ticks.
     QVERIFY(e.list()->checkBoxes());
-    QCOMPARE(e.column(InvoiceListModel::SettleAmount).filter(QStringLiteral("0.00")).size(), e.list()->rowCount());
     QCOMPARE(e.form->txtSettleSum->text(), QString());
     QCOMPARE(adoCon().commandTimeout(), 0);
 
     e.form->optAuto->click();
     QVERIFY(!e.list()->checkBoxes());
-    const Money sum = Allocation::settlementSum(e.list()->rows());
-    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(sum));
-    QVERIFY(sum <= *Money::parse(u"2586.25"));
-
+    QCOMPARE(e.column(InvoiceListModel::SettleAmount),
+             (QStringList{"349.99", "75.25", "150.00", "150.50", "666.31", "1194.20", "0.00", "0.00", "0.00",
+                          "0.00", "0.00", "0.00", "0.00"}));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("2586.25"));
 }
 
 void TestEntry::dateLimitsTheList()
@@ -617,7 +627,8 @@ void TestEntry::popupAmounts()
 
 void TestEntry::newSettlementFromTheWindow()
 {
-    TestDatabase db(QStringLiteral("sqlite"));
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
     Entry e(db);
     MessageRecorder messages;
     Connection &c = db.connection();
@@ -632,12 +643,13 @@ void TestEntry::newSettlementFromTheWindow()
     m->setTicked(head, true);
     m->setTicked(service, true);
     m->setTicked(sales, true);
-    m->update([&](QList<InvoiceLine> &rows) { rows[service].settleAmount = Money(); });
-    e.form->SettlementSum();
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("2586.25"));
+    QCOMPARE(TextForms::amount(m->rows()[sales].settleAmount), QStringLiteral("1026.80"));
+    m->setSettleAmount(service, Money());
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("1376.79"));
     // Shown in another order; saved in SlNo order.
     e.form->lvwInvoice_ColumnClick(3);
     e.form->lvwInvoice_ColumnClick(3);
-    const QString total = e.form->txtSettleSum->text();
     e.form->cmdOk->click();
     QCOMPARE(messages.texts(), QStringList());
     QVERIFY(!e.form->isVisible());
@@ -649,11 +661,12 @@ void TestEntry::newSettlementFromTheWindow()
     QCOMPARE(TextForms::toDate(c.scalar(QStringLiteral("select csdate from customersettlementheader where csid = 10"))), DemoData::ProcessDate);
     QCOMPARE(dump(c, QStringLiteral("select csdetailid, accinvoiceid, losinvoiceid, shopid from customersettlementdetail where csid = 10 order by csdetailid")),
              (QStringList{"1|605||0", "2||935|1"}));
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select sum(settlementamount) from customersettlementdetail where csid = 10"))),
-             TextForms::read(total));
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and csdetailid = 1"))),
+             *Money::parse(u"349.99"));
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and csdetailid = 2"))),
+             *Money::parse(u"1026.80"));
     QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - salesBefore,
-             m->rows().value(0).invoiceAmount == Money() ? Money() :
-             TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and losinvoiceid = 935"))));
+             *Money::parse(u"1026.80"));
     QCOMPARE(dump(c, QStringLiteral("select recordid, recordno, mode from auserauditing")), QStringList{"10|ST/11|N"});
     // The browser shows the new row, current and selected.
     FlexGrid *grid = e.browser->grid();

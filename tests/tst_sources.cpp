@@ -32,6 +32,8 @@ private slots:
     void receipts();
     void openAmounts_data();
     void openAmounts();
+    void editModeAmounts_data();
+    void editModeAmounts();
     void shopsAndDates_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void shopsAndDates();
 };
@@ -103,6 +105,50 @@ void TestSources::openAmounts()
     QCOMPARE(TextForms::amount(Sources::openAmountApartFrom(db.connection(), SourceKind(kind), 1, settlement,
                                                             document, customer, shop)),
              apartFrom);
+}
+
+void TestSources::editModeAmounts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("column");   // header column naming the document
+    QTest::addColumn<int>("document");
+    QTest::addColumn<int>("otherShop");    // the other settlement's shop; 0 for none
+    QTest::addColumn<QString>("apartFromNone");
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
+        // Another live settlement took 100.00 of the document.
+        *row("credit note") << e << int(SourceKind::CreditNote) << "dcnid" << 209 << 0 << "405.50";
+        // Shops number their documents alike: another shop's settlement of the same number takes nothing here.
+        *row("shop credit note of another shop") << e << int(SourceKind::ShopCreditNote) << "losshopdcnid" << 305 << 2 << "302.50";
+        *row("shop credit note of this shop") << e << int(SourceKind::ShopCreditNote) << "losshopdcnid" << 305 << 1 << "202.50";
+        *row("special return of another shop") << e << int(SourceKind::SpecialReturn) << "losdcnid" << 405 << 2 << "420.75";
+        *row("special return of this shop") << e << int(SourceKind::SpecialReturn) << "losdcnid" << 405 << 1 << "320.75";
+        *row("goods return note of another shop") << e << int(SourceKind::GoodsReturn) << "losgoodsreturnnoteid" << 501 << 2 << "190.00";
+        *row("goods return note of this shop") << e << int(SourceKind::GoodsReturn) << "losgoodsreturnnoteid" << 501 << 1 << "90.00";
+    }
+}
+
+void TestSources::editModeAmounts()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, kind);
+    QFETCH(QString, column);
+    QFETCH(int, document);
+    QFETCH(int, otherShop);
+    QFETCH(QString, apartFromNone);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Goods return note 501 is customer 1's; the others customer 5's.
+    const int customer = document == 501 ? 1 : 5;
+    c.execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, shopid, %1, cancelled, financialid) "
+                             "values (1, 50, 'X/50', ?, ?, ?, ?, 0, 3)").arg(column),
+              {QDate(2026, 11, 1), customer, otherShop ? QVariant(otherShop) : QVariant(), document});
+    c.execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, invoiceamount, settlementamount) "
+                             "values (1, 50, 1, 605, 0, 100, 100)"));
+    const int shop = sourceKindInfo(SourceKind(kind)).needsShop ? 1 : 0;
+    QCOMPARE(TextForms::amount(Sources::openAmountApartFrom(c, SourceKind(kind), 1, 0, document, customer, shop)),
+             apartFromNone);
 }
 
 void TestSources::shopsAndDates()
