@@ -4,6 +4,7 @@
 #include "invoicelist.h"
 #include "suitecomponents.h"
 #include "drafts.h"
+#include "flexgrid.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +45,8 @@ private slots:
     void entryPoints();
     void propertiesByName();
     void showSetsTheSession();
+    void gridWidthsFromTwoWindowsAtOnce_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void gridWidthsFromTwoWindowsAtOnce();
 
 private:
     QTemporaryDir m_config;
@@ -361,6 +365,47 @@ void TestSession::showSetsTheSession()
         // The clerk's department sees fewer settlements.
         QCOMPARE(rows, user == 1 ? 8 : 5);
     }
+}
+
+void TestSession::gridWidthsFromTwoWindowsAtOnce()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    std::unique_ptr<Connection> other = db.openAnother();
+    FlexGrid grid;
+    grid.setObjectName(QStringLiteral("flexMaster"));
+    grid.setCols(4);
+    for (int c = 1; c < 4; ++c)
+        grid.setColWidth(c, 1500 * c);
+    // The user's second browser closes while the first is writing its widths.
+    QString secondFailed;
+    QThread *second = nullptr;
+    bool started = false;
+    db.connection().setStatementHook([&](const QString &sql) {
+        if (started || !sql.startsWith(QLatin1String("insert into amastergridsettings")))
+            return;
+        started = true;
+        second = QThread::create([&] {
+            Connection c;
+            c.open(db.address());
+            try {
+                ClsMasterGridSetting().saveGridSettings(1, 1, &grid, c);
+            } catch (const DbError &e) {
+                secondFailed = e.description();
+            }
+        });
+        second->start();
+        QThread::msleep(300); // the second one reaches the table before the first commits
+    });
+    ClsMasterGridSetting().saveGridSettings(1, 1, &grid, db.connection());
+    db.connection().setStatementHook({});
+    QVERIFY(second);
+    second->wait();
+    delete second;
+    QCOMPARE(secondFailed, QString());
+    QCOMPARE(dump(db.connection(), QStringLiteral("select columnno, columnwidth from amastergridsettings "
+                                                  "where userid = 1 and companyid = 1 and gridname = 'flexMaster' order by columnno")),
+             (QStringList{"1|1500", "2|3000", "3|4500"}));
 }
 
 QTEST_MAIN(TestSession)

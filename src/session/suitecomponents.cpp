@@ -212,14 +212,18 @@ void ClsMasterGridSetting::saveGridSettings(qint16 userId, qint16 companyId, Fle
     if (!connection.isOpen() || connection.inTransaction())
         return;
     Transaction transaction(connection);
-    connection.execute(QStringLiteral("delete from amastergridsettings "
-                                      "where userid = ? and companyid = ? and gridname = ?"),
-                       {userId, companyId, grid->objectName()});
+    // Written in place, not deleted and inserted again, so two windows of one
+    // user closing at once cannot collide on the key.
     for (int c = 1; c < grid->cols(); ++c)
         connection.execute(QStringLiteral("insert into amastergridsettings "
                                           "(userid, companyid, gridname, columnno, columnwidth) "
-                                          "values (?, ?, ?, ?, ?)"),
+                                          "values (?, ?, ?, ?, ?) "
+                                          "on conflict (userid, companyid, gridname, columnno) "
+                                          "do update set columnwidth = excluded.columnwidth"),
                            {userId, companyId, grid->objectName(), c, grid->colWidth(c)});
+    connection.execute(QStringLiteral("delete from amastergridsettings "
+                                      "where userid = ? and companyid = ? and gridname = ? and columnno >= ?"),
+                       {userId, companyId, grid->objectName(), grid->cols()});
     transaction.commit();
 }
 
