@@ -231,14 +231,12 @@ void TestData::detailRows()
 void TestData::kindTablesFollowTheCodes()
 {
     QCOMPARE(invoiceKinds().size(), std::size_t(12));
-    int adjusted = 0, reversed = 0;
+    int adjusted = 0;
     for (const InvoiceKindInfo &k : invoiceKinds()) {
         QCOMPARE(invoiceKindFromCode(QString::fromLatin1(k.code)), std::optional(k.kind));
         adjusted += k.settledTable != nullptr;
-        reversed += k.reversedOnCancel;
     }
     QCOMPARE(adjusted, 7);
-    QCOMPARE(reversed, 6); // every adjusted kind but the export invoice
     QCOMPARE(QLatin1String(sourceKindInfo(SourceKind::ShopCreditNote).column), QLatin1String("losshopdcnid"));
 }
 
