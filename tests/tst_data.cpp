@@ -267,6 +267,9 @@ void TestData::kindTablesFollowTheCodes()
             QVERIFY(k.shopColumn);
         QCOMPARE(k.amountColumn == nullptr, k.amountLines != nullptr);
     }
+    // Settlements of a shop's document are matched on its shop.
+    for (const SourceKindInfo &k : sourceKinds())
+        QCOMPARE(k.shopColumn != nullptr, k.needsShop);
 }
 
 void TestData::invoiceViewsListEveryKind()

@@ -45,7 +45,8 @@ public:
     // Byte order of a text expression on both engines, so numbers list the same everywhere.
     QString textOrder(const QString &expression) const;
     // True when a text expression is one or more digits and nothing else
-    // (the settlement numbering's test of what follows the prefix).
+    // (the settlement numbering's test of what follows the prefix). SQLite's
+    // form names the expression twice, so it should hold no placeholder.
     QString digitsOnly(const QString &expression) const;
     // Queues the saves of one company behind each other until the transaction
     // ends (the settlement writer, right after its begin). Empty on SQLite,

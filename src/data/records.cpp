@@ -5,16 +5,13 @@
 const std::array<SourceKindInfo, 5> &sourceKinds()
 {
     static const std::array<SourceKindInfo, 5> kinds{{
-        {SourceKind::AdvanceReceipt, "receiptid", false, "receiptvoucherheader", "companyid",
-         "receiptid", nullptr},
-        {SourceKind::CreditNote, "dcnid", false, "debitcreditnote", "dcncompanyid", "dcnid",
-         nullptr},
-        {SourceKind::GoodsReturn, "losGoodsreturnnoteID", true, "losgoodsreturnnoteheader",
-         "grncompanyid", "grnhgoodsreturnnoteid", "grnhshopid"},
-        {SourceKind::SpecialReturn, "losdcnid", true, "losspecialinvoiceheader", "ihcompanyid",
-         "ihinvoiceid", "ihshopid"},
-        {SourceKind::ShopCreditNote, "losshopdcnid", true, "losdebitcreditnote", "losdcncompanyid",
-         "losdcnid", "losdcnshopid"},
+        {SourceKind::AdvanceReceipt, "receiptid", false, "companyid", "receiptid", nullptr},
+        {SourceKind::CreditNote, "dcnid", false, "dcncompanyid", "dcnid", nullptr},
+        {SourceKind::GoodsReturn, "losGoodsreturnnoteID", true, "grncompanyid",
+         "grnhgoodsreturnnoteid", "grnhshopid"},
+        {SourceKind::SpecialReturn, "losdcnid", true, "ihcompanyid", "ihinvoiceid", "ihshopid"},
+        {SourceKind::ShopCreditNote, "losshopdcnid", true, "losdcncompanyid", "losdcnid",
+         "losdcnshopid"},
     }};
     return kinds;
 }

@@ -15,9 +15,8 @@ struct SourceKindInfo {
     SourceKind kind;
     const char *column; // header column that receives the document id
     bool needsShop;
-    // The document's table and key columns; settlements match it on its
-    // shop too when it has one.
-    const char *table;
+    // The document's key columns, which the source views match settlements
+    // on; on the shop too when it has one.
     const char *companyColumn;
     const char *idColumn;
     const char *shopColumn;
