@@ -52,15 +52,14 @@ double ratio(Connection &c)
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, losinvoiceid, shopid, Invoiceamount, Settlementamount) values (?, ?, ?, ?, ?, ?, ?)"));
-        const bool sqlite = c.engine() == Connection::Engine::SQLite;
         for (int i = 0; i < Rows; ++i) {
             q.bindValue(0, 1);
             q.bindValue(1, csid);
             q.bindValue(2, i + 1);
             q.bindValue(3, 800000 + i);
             q.bindValue(4, 1);
-            q.bindValue(5, sqlite ? QVariant(5000.0) : QVariant(QStringLiteral("5000.0000")));
-            q.bindValue(6, sqlite ? QVariant(1.25) : QVariant(QStringLiteral("1.2500")));
+            q.bindValue(5, c.dialect().parameter(QVariant::fromValue(*Money::parse(u"5000"))));
+            q.bindValue(6, c.dialect().parameter(QVariant::fromValue(*Money::parse(u"1.25"))));
             q.exec();
         }
         db.commit();
@@ -79,7 +78,7 @@ double ratio(Connection &c)
         ratios.push_back(saveTimes.back() / bareTimes.back());
     }
     std::printf("# %s: %d rows, bare inserts %.1f ms, save %.1f ms\n",
-                c.engine() == Connection::Engine::SQLite ? "sqlite" : "postgresql", Rows, median(bareTimes),
+                c.dialect().isPostgres() ? "postgresql" : "sqlite", Rows, median(bareTimes),
                 median(saveTimes));
     return median(ratios);
 }

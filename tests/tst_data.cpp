@@ -5,7 +5,10 @@
 #include "testsupport.h"
 #include "textforms.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
+#include <limits>
 
 class TestData : public QObject {
     Q_OBJECT
@@ -27,6 +30,22 @@ private slots:
     void demoIsDeterministic();
     void badAddress();
     void kindTablesFollowTheCodes();
+    void invoiceViewsListEveryKind_data() { schemaOnBothEngines_data(); }
+    void invoiceViewsListEveryKind();
+    void existsLeavesTheCallersTransactionOpen_data();
+    void existsLeavesTheCallersTransactionOpen();
+    void toMoneyRefusesWhatAnAmountCannotHold_data();
+    void toMoneyRefusesWhatAnAmountCannotHold();
+    void amountsBeyondRangeReadBackAreRefused_data();
+    void amountsBeyondRangeReadBackAreRefused();
+    void failedStatementKeepsItsTextNotItsValues_data() { schemaOnBothEngines_data(); }
+    void failedStatementKeepsItsTextNotItsValues();
+    void digitsOnlyTakesDigitsAlone_data();
+    void digitsOnlyTakesDigitsAlone();
+    void companyLockHoldsOtherDesksOfThatCompany_data() { schemaOnBothEngines_data(); }
+    void companyLockHoldsOtherDesksOfThatCompany();
+    void localTimestampIsTheDesksClock_data() { schemaOnBothEngines_data(); }
+    void localTimestampIsTheDesksClock();
 };
 
 void TestData::schemaOnBothEngines()
@@ -191,15 +210,279 @@ void TestData::badAddress()
 void TestData::kindTablesFollowTheCodes()
 {
     QCOMPARE(invoiceKinds().size(), std::size_t(12));
-    int adjusted = 0, reversed = 0;
+    int adjusted = 0;
     for (const InvoiceKindInfo &k : invoiceKinds()) {
         QCOMPARE(invoiceKindFromCode(QString::fromLatin1(k.code)), std::optional(k.kind));
         adjusted += k.settledTable != nullptr;
-        reversed += k.reversedOnCancel;
     }
     QCOMPARE(adjusted, 7);
-    QCOMPARE(reversed, 6); // every adjusted kind but the export invoice
     QCOMPARE(QLatin1String(sourceKindInfo(SourceKind::ShopCreditNote).column), QLatin1String("losshopdcnid"));
+    for (const InvoiceKindInfo &k : invoiceKinds()) {
+        // The save adjusts a settled amount by the invoice's id and shop.
+        if (k.settledColumn)
+            QVERIFY(k.idColumn && k.shopColumn);
+        // Shop invoices show their shop, and only they have a type in the receipt view.
+        QCOMPARE(k.place == DocumentPlace::HeadOffice, k.viewType == nullptr);
+        if (k.place != DocumentPlace::HeadOffice)
+            QVERIFY(k.shopColumn);
+        QCOMPARE(k.amountColumn == nullptr, k.amountLines != nullptr);
+    }
+    // Settlements of a shop's document are matched on its shop.
+    for (const SourceKindInfo &k : sourceKinds())
+        QCOMPARE(k.shopColumn != nullptr, k.needsShop);
+}
+
+void TestData::invoiceViewsListEveryKind()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Each demo customer has one document of every kind, and a fine both at
+    // head office and at a shop; special invoice returns are sources, not invoices.
+    const QString open =
+        QStringLiteral(
+            "select invoicetype, case when location = 'Head Quarters' then 1 else 0 end as hq, "
+            "count(*) from vwcustomeropeninvoices where companyid = 1 "
+            "group by invoicetype, hq order by ") +
+        c.dialect().textOrder(QStringLiteral("invoicetype")) + QStringLiteral(", 2");
+    QCOMPARE(dump(c, open),
+             (QStringList{"BOOKINVOICE|0|8", "FINE|0|8", "FINE|1|8", "HDEBIT|1|8", "HSERVICE|1|8",
+                          "RBI|0|8", "RE|0|8", "SDEBIT|0|8", "SSALES|0|8", "SSERVICE|0|8",
+                          "SSPECIAL|0|8", "UTB|0|8", "payment|1|8"}));
+    const QString total =
+        QStringLiteral(
+            "select type, count(*) from vwtotalinvoicereceiptamount group by type order by ") +
+        c.dialect().textOrder(QStringLiteral("type"));
+    QCOMPARE(dump(c, total), (QStringList{"FINE|8", "PCI|8", "PDI|8", "PSI|8", "RBI|8", "RE|8",
+                                          "SBI|8", "SDEBIT|8", "UTB|8"}));
+    // Sales invoice 903 (customer 1): 60000 less 200.00 and 150.25 of live settlements.
+    QCOMPARE(TextForms::toMoney(
+                 c.scalar(QStringLiteral("select invoiceamt from vwtotalinvoicereceiptamount where "
+                                         "type = 'PCI' and invoiceid = 903"))) -
+                 TextForms::toMoney(
+                     c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where "
+                                             "invoicetype = 'SSALES' and invoiceid = 903"))),
+             *Money::parse(u"350.25"));
+}
+
+void TestData::existsLeavesTheCallersTransactionOpen_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("tables");
+    for (const QString &engine : TestDatabase::engines()) {
+        QTest::newRow(qPrintable(engine + ", tables there")) << engine << true;
+        QTest::newRow(qPrintable(engine + ", no tables yet")) << engine << false;
+    }
+}
+
+void TestData::existsLeavesTheCallersTransactionOpen()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, tables);
+    TestDatabase db(engine, tables ? TestDatabase::Fill::Schema : TestDatabase::Fill::Empty);
+    Connection &c = db.connection();
+    QVERIFY_SQL(c.execute(QStringLiteral("create table probe (n integer)")));
+    Transaction t(c);
+    QVERIFY_SQL(c.execute(QStringLiteral("insert into probe (n) values (1)")));
+    QCOMPARE(Schema::exists(c), tables);
+    QVERIFY(c.inTransaction());
+    // An aborted transaction would refuse this; a rolled-back one would lose row 1.
+    QVERIFY_SQL(c.execute(QStringLiteral("insert into probe (n) values (2)")));
+    QVERIFY_SQL(t.commit());
+    QCOMPARE(c.scalar(QStringLiteral("select sum(n) from probe")).toInt(), 3);
+}
+
+void TestData::toMoneyRefusesWhatAnAmountCannotHold_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected"); // empty: error 6
+    QTest::newRow("double past the top") << QVariant(1e15) << QString();
+    QTest::newRow("double past the bottom") << QVariant(-1e15) << QString();
+    QTest::newRow("integer past the top")
+        << QVariant(qlonglong(1'000'000'000'000'000)) << QString();
+    QTest::newRow("largest integer")
+        << QVariant(std::numeric_limits<qlonglong>::max()) << QString();
+    QTest::newRow("unsigned past the top")
+        << QVariant(std::numeric_limits<qulonglong>::max()) << QString();
+    QTest::newRow("numeric text past the top")
+        << QVariant(QStringLiteral("1000000000000000")) << QString();
+    QTest::newRow("numeric text past the bottom")
+        << QVariant(QStringLiteral("-99999999999999999.25")) << QString();
+    QTest::newRow("numeric text at the top") << QVariant(QStringLiteral("922337203685477.5807"))
+                                             << QStringLiteral("922337203685477.5807");
+    QTest::newRow("integer that fits")
+        << QVariant(qlonglong(922337203685477)) << QStringLiteral("922337203685477.0000");
+    QTest::newRow("double that fits") << QVariant(2517.25) << QStringLiteral("2517.2500");
+    QTest::newRow("large double keeps its cents")
+        << QVariant(900000000000000.25) << QStringLiteral("900000000000000.2500");
+    QTest::newRow("extra decimals round")
+        << QVariant(QStringLiteral("12.34565")) << QStringLiteral("12.3457");
+    QTest::newRow("text that is no number reads as zero")
+        << QVariant(QStringLiteral("abc")) << QStringLiteral("0.0000");
+    QTest::newRow("null reads as zero") << QVariant() << QStringLiteral("0.0000");
+}
+
+void TestData::toMoneyRefusesWhatAnAmountCannotHold()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    try {
+        const Money m = TextForms::toMoney(value);
+        QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("read as ") + m.toPlainString()));
+        QCOMPARE(m.toPlainString(), expected);
+    } catch (const RuntimeError &e) {
+        QVERIFY2(expected.isEmpty(), qPrintable(e.description()));
+        QCOMPARE(e.number(), ErrorNumber::Overflow);
+        QCOMPARE(e.description(), QStringLiteral("Overflow"));
+    }
+}
+
+void TestData::amountsBeyondRangeReadBackAreRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected"); // empty: error 6
+    // An amount column holds up to 15 whole digits, more than an amount does.
+    for (const QString &engine : TestDatabase::engines()) {
+        QTest::newRow(qPrintable(engine + ", whole amount past the top"))
+            << engine << QStringLiteral("950000000000000") << QString();
+        QTest::newRow(qPrintable(engine + ", amount with cents past the bottom"))
+            << engine << QStringLiteral("-950000000000000.5") << QString();
+        QTest::newRow(qPrintable(engine + ", amount just inside keeps its cents"))
+            << engine << QStringLiteral("900000000000000.25")
+            << QStringLiteral("900000000000000.2500");
+    }
+}
+
+void TestData::amountsBeyondRangeReadBackAreRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    TestDatabase db(engine, TestDatabase::Fill::Schema);
+    Connection &c = db.connection();
+    QVERIFY_SQL(c.execute(
+        QStringLiteral(
+            "insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceamount) "
+            "values (1, 1, 1, cast(? as numeric(19,4)))"),
+        {stored}));
+    const QVariant read = c.scalar(QStringLiteral("select ihinvoiceamount from losinvoiceheader"));
+    try {
+        const Money m = TextForms::toMoney(read);
+        QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("read as ") + m.toPlainString()));
+        QCOMPARE(m.toPlainString(), expected);
+    } catch (const RuntimeError &e) {
+        QVERIFY2(expected.isEmpty(), qPrintable(e.description()));
+        QCOMPARE(e.number(), ErrorNumber::Overflow);
+    }
+}
+
+void TestData::failedStatementKeepsItsTextNotItsValues()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const QString sql = QStringLiteral("insert into ausers (userid, username) values (?, ?)");
+    try {
+        c.execute(sql, {1, QStringLiteral("Confidential Name")});
+        QFAIL("a second user 1 was accepted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), DbErrorNumber::IntegrityViolation);
+        QCOMPARE(e.statement(), sql);
+    }
+    try {
+        c.scalar(QStringLiteral("select nosuchcolumn from ausers where username = ?"),
+                 {QStringLiteral("manager")});
+        QFAIL("an unknown column was accepted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), DbErrorNumber::Statement);
+        QCOMPARE(e.statement(),
+                 QStringLiteral("select nosuchcolumn from ausers where username = ?"));
+    }
+}
+
+void TestData::digitsOnlyTakesDigitsAlone_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("digits");
+    const std::pair<const char *, bool> cases[] = {
+        {"42", true},   {"0007", true}, {"", false},    {"12a", false},
+        {"1 2", false}, {"-12", false}, {"1.5", false},
+    };
+    for (const QString &engine : TestDatabase::engines())
+        for (const auto &[text, digits] : cases)
+            QTest::newRow(qPrintable(QStringLiteral("%1, \"%2\"").arg(engine, QLatin1String(text))))
+                << engine << QString::fromLatin1(text) << digits;
+}
+
+void TestData::digitsOnlyTakesDigitsAlone()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, text);
+    QFETCH(bool, digits);
+    TestDatabase db(engine, TestDatabase::Fill::Empty);
+    Connection &c = db.connection();
+    const QString test = c.dialect().digitsOnly(QStringLiteral("cast(? as varchar(40))"));
+    const int params = int(test.count(u'?'));
+    QCOMPARE(c.scalar(QStringLiteral("select case when %1 then 1 else 0 end").arg(test),
+                      QVariantList(params, text))
+                 .toInt(),
+             digits ? 1 : 0);
+}
+
+void TestData::companyLockHoldsOtherDesksOfThatCompany()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine, TestDatabase::Fill::Schema);
+    Connection &a = db.connection();
+    const std::unique_ptr<Connection> b = db.openAnother();
+    Transaction saving(a);
+    const BoundQuery lock = a.dialect().lockCompany(5011, 1);
+    if (!lock.sql.isEmpty())
+        QVERIFY_SQL(a.scalar(lock.sql, lock.params));
+    if (db.isPostgres()) {
+        Transaction other(*b);
+        const QString tryLock = QStringLiteral("select pg_try_advisory_xact_lock(?, ?)");
+        QCOMPARE(b->scalar(tryLock, {5011, 1}).toBool(), false);
+        QCOMPARE(b->scalar(tryLock, {5011, 2}).toBool(), true);
+    } else {
+        // The immediate transaction is the lock: a second desk cannot begin.
+        QVERIFY(lock.sql.isEmpty());
+        QVERIFY_SQL(b->scalar(QStringLiteral("PRAGMA busy_timeout = 0")));
+        QVERIFY_THROWS_EXCEPTION(DbError, b->beginTrans());
+    }
+}
+
+void TestData::localTimestampIsTheDesksClock()
+{
+    QFETCH(QString, engine);
+    // A zone away from UTC, so that a UTC clock cannot pass for the local one.
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "IST-5:30");
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    TestDatabase db(engine, TestDatabase::Fill::Empty);
+    Connection &c = db.connection();
+    if (db.isPostgres()) // the server's zone stands in for the desk's
+        QVERIFY_SQL(c.execute(QStringLiteral("SET TIME ZONE INTERVAL '+05:30' HOUR TO MINUTE")));
+    const QString wallClock = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QVariant v = c.scalar(QStringLiteral("select ") + c.dialect().localTimestamp());
+    const QString read = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(wallClock)
+                                                            : v.toString().left(19);
+    const QDateTime database = QDateTime::fromString(read, wallClock);
+    const QDateTime desk =
+        QDateTime::fromString(QDateTime::currentDateTime().toString(wallClock), wallClock);
+    QVERIFY2(database.isValid(), qPrintable(v.toString()));
+    QVERIFY2(qAbs(database.secsTo(desk)) < 300,
+             qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
 }
 
 QTEST_GUILESS_MAIN(TestData)

@@ -1,26 +1,13 @@
 #include "connection.h"
 
 #include <QAtomicInt>
-#include <QDate>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 QAtomicInt nextConnection;
 constexpr qsizetype MaxCachedStatements = 64;
-
-bool isIntegrityViolation(const QSqlError &error, Connection::Engine engine)
-{
-    const QString code = error.nativeErrorCode();
-    if (engine == Connection::Engine::PostgreSQL)
-        return code.startsWith(u"23");
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return ok && (n & 0xff) == 19; // SQLITE_CONSTRAINT and its extended codes
-}
 } // namespace
 
 RecordSet::RecordSet(QSqlQuery query) : m_query(std::move(query))
@@ -62,24 +49,9 @@ Connection::~Connection() { close(); }
 bool Connection::open(const QString &address, QString *error)
 {
     close();
-    const QUrl url(address);
-    const bool postgres = url.scheme() == u"postgresql" || url.scheme() == u"postgres";
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
-    if (postgres) {
-        db.setHostName(url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        QStringList options;
-        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-            options << key + u'=' + value;
-        db.setConnectOptions(options.join(u';'));
-    } else {
-        db.setDatabaseName(address);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    }
+    const Dialect dialect(Dialect::engineOf(address));
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), m_name);
+    dialect.configure(db, address);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -88,14 +60,10 @@ bool Connection::open(const QString &address, QString *error)
         return false;
     }
     m_address = address;
-    m_engine = postgres ? Engine::PostgreSQL : Engine::SQLite;
+    m_dialect = dialect;
     try {
-        if (m_engine == Engine::SQLite) {
-            execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
-        } else {
-            execute(QStringLiteral("SET client_min_messages = warning"));
-        }
+        for (const QString &statement : m_dialect.sessionSetup())
+            scalar(statement); // some answer with a row
         setCommandTimeout(m_commandTimeout);
     } catch (const DbError &e) {
         if (error)
@@ -109,20 +77,20 @@ bool Connection::open(const QString &address, QString *error)
 void Connection::close()
 {
     m_cache.clear();
-    if (m_engine == Engine::None)
+    if (m_dialect.engine() == Engine::None)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
-    m_engine = Engine::None;
+    m_dialect = Dialect();
     m_inTransaction = false;
 }
 
 bool Connection::isOpen() const
 {
-    return m_engine != Engine::None && QSqlDatabase::database(m_name, false).isOpen();
+    return m_dialect.engine() != Engine::None && QSqlDatabase::database(m_name, false).isOpen();
 }
 
 void Connection::requireOpen() const
@@ -130,29 +98,6 @@ void Connection::requireOpen() const
     if (!isOpen())
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
                       QStringLiteral("Operation is not allowed when the object is closed."));
-}
-
-QVariant Connection::bindable(const QVariant &value) const
-{
-    if (value.userType() == qMetaTypeId<Money>()) {
-        const Money m = value.value<Money>();
-        // SQLite compares a text operand as text; give it a number.
-        return m_engine == Engine::SQLite ? QVariant(m.toDouble()) : QVariant(m.toPlainString());
-    }
-    switch (value.typeId()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return value.toInt();
-    default:
-        break;
-    }
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? 1 : 0;
-    if (value.typeId() == QMetaType::QDate && m_engine == Engine::SQLite)
-        return value.toDate().toString(Qt::ISODate);
-    return value;
 }
 
 QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, bool forwardOnly)
@@ -171,7 +116,7 @@ QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, b
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, bindable(params[i]));
+        q.bindValue(i, m_dialect.parameter(params[i]));
     if (!q.exec())
         fail(q.lastError(), sql);
     return q;
@@ -181,12 +126,11 @@ void Connection::fail(const QSqlError &error, const QString &sql) const
 {
     // SQLite's driver files failed steps as connection errors: test the code first.
     qint32 number = DbErrorNumber::Statement;
-    if (isIntegrityViolation(error, m_engine))
+    if (m_dialect.isIntegrityViolation(error))
         number = DbErrorNumber::IntegrityViolation;
     else if (error.type() == QSqlError::ConnectionError && !isOpen())
         number = DbErrorNumber::Unspecified;
-    Q_UNUSED(sql);
-    throw DbError(number, QStringLiteral("Connection"), error.text());
+    throw DbError(number, QStringLiteral("Connection"), error.text(), sql);
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params)
@@ -212,7 +156,7 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     }
     QSqlQuery &q = it.value();
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, bindable(params[i]));
+        q.bindValue(i, m_dialect.parameter(params[i]));
     if (!q.exec()) {
         const QSqlError e = q.lastError();
         m_cache.erase(it);
@@ -242,9 +186,7 @@ void Connection::beginTrans()
     if (m_inTransaction)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
                       QStringLiteral("A transaction is already open."));
-    // IMMEDIATE takes SQLite's write lock at once, so two desks queue at the
-    // begin instead of failing at their first write.
-    execute(m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    execute(m_dialect.beginTransaction());
     m_inTransaction = true;
 }
 
@@ -270,14 +212,9 @@ void Connection::rollbackTrans()
 void Connection::setCommandTimeout(int seconds)
 {
     m_commandTimeout = qMax(0, seconds);
-    if (m_engine == Engine::PostgreSQL)
-        execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
-}
-
-QString Connection::textOrder(const QString &expression) const
-{
-    // Byte order on both engines, so numbers list the same everywhere.
-    return m_engine == Engine::PostgreSQL ? expression + QStringLiteral(" COLLATE \"C\"") : expression;
+    const QString statement = m_dialect.commandTimeout(m_commandTimeout);
+    if (!statement.isEmpty())
+        execute(statement);
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

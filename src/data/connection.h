@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialect.h"
+#include "errors.h"
 #include "money.h"
 
 #include <QHash>
@@ -8,43 +10,6 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <functional>
-#include <stdexcept>
-
-// A run-time error as the error reporter takes it: number, source, description.
-class RuntimeError : public std::runtime_error {
-public:
-    RuntimeError(qint32 number, QString source, QString description)
-        : std::runtime_error(description.toStdString()), m_number(number),
-          m_source(std::move(source)), m_description(std::move(description))
-    {
-    }
-    qint32 number() const { return m_number; }
-    const QString &source() const { return m_source; }
-    const QString &description() const { return m_description; }
-
-private:
-    qint32 m_number;
-    QString m_source;
-    QString m_description;
-};
-
-// The provider's error numbers, as the suite's error log knows them.
-namespace DbErrorNumber {
-constexpr qint32 Unspecified = qint32(0x80004005);
-constexpr qint32 Statement = qint32(0x80040E14);
-constexpr qint32 IntegrityViolation = qint32(0x80040E2F);
-} // namespace DbErrorNumber
-
-class DbError : public RuntimeError {
-public:
-    using RuntimeError::RuntimeError;
-};
-
-// A statement with the values it binds.
-struct BoundQuery {
-    QString sql;
-    QVariantList params;
-};
 
 // Rows of one statement, read forward from the first; fields by position or
 // by name (names compare without regard to case).
@@ -72,7 +37,7 @@ private:
 class Connection : public QObject {
     Q_OBJECT
 public:
-    enum class Engine { None, SQLite, PostgreSQL };
+    using Engine = Dialect::Engine;
 
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
@@ -81,7 +46,9 @@ public:
     bool open(const QString &address, QString *error = nullptr);
     void close();
     bool isOpen() const;
-    Engine engine() const { return m_engine; }
+    Engine engine() const { return m_dialect.engine(); }
+    // The SQL pieces of this connection's engine.
+    const Dialect &dialect() const { return m_dialect; }
     QString address() const { return m_address; }
 
     int execute(const QString &sql, const QVariantList &params = {});
@@ -97,8 +64,8 @@ public:
     int commandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds);
 
-    // Engine pieces where the two dialects differ.
-    QString textOrder(const QString &expression) const;
+    // Kept beside dialect().textOrder for the callers that use it.
+    QString textOrder(const QString &expression) const { return m_dialect.textOrder(expression); }
 
     // Tests inject faults here: it sees every statement before it runs.
     using StatementHook = std::function<void(const QString &sql)>;
@@ -108,13 +75,12 @@ public:
 
 private:
     QSqlQuery prepared(const QString &sql, const QVariantList &params, bool forwardOnly);
-    QVariant bindable(const QVariant &value) const;
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
     void requireOpen() const;
 
     QString m_name;
     QString m_address;
-    Engine m_engine = Engine::None;
+    Dialect m_dialect;
     bool m_inTransaction = false;
     int m_commandTimeout = 30;
     StatementHook m_hook;

@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "connection.h"
+#include "records.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -47,6 +48,37 @@ private:
 };
 
 QVariant money(qint64 cents) { return QVariant::fromValue(Money::fromCents(cents)); }
+
+// A type value of the kind table (an SQL literal) as a bound value.
+QVariant literal(const char *sql)
+{
+    const QString text = QString::fromLatin1(sql);
+    if (text.startsWith(u'\''))
+        return text.mid(1, text.size() - 2);
+    return text.toInt();
+}
+
+// One shop invoice of kind k with its amount; invoices that keep a settled
+// amount start with the one given.
+void shopInvoice(Writer &w, const InvoiceKindInfo &k, int shop, int id, const QString &number,
+                 const QDate &date, int customerId, const QVariant &amount,
+                 const QVariant &settled = money(0))
+{
+    QStringList columns{QLatin1String(k.companyColumn), QLatin1String(k.shopColumn),
+                        QLatin1String(k.idColumn),      QLatin1String(k.numberColumn),
+                        QLatin1String(k.dateColumn),    QLatin1String(k.customerColumn),
+                        QLatin1String(k.amountColumn)};
+    QVariantList values{1, shop, id, number, date, customerId, amount};
+    if (k.typeColumn) {
+        columns << QLatin1String(k.typeColumn);
+        values << literal(k.typeValue);
+    }
+    if (k.settledColumn) {
+        columns << QLatin1String(k.settledColumn);
+        values << settled;
+    }
+    w.insert(k.table, columns.join(QStringLiteral(", ")).toLatin1().constData(), values);
+}
 
 const char *const CustomerNames[] = {
     "Adriatic Foods",  "Blue Line Hotels", "Cedar Pharmacy",   "Delta Marine",
@@ -175,32 +207,20 @@ void documents(Writer &w, Ids &ids, Sequence &seq, int customerId, int shop, int
     w.insert("afinedetail", "fdfineid, fdlineid, fdfineamount", {f, 1, money(10050)});
     w.insert("afinedetail", "fdfineid, fdlineid, fdfineamount", {f, 2, money(5000)});
 
-    // Shop invoices of every kind.
-    auto amount = [&] { return money(50000 + seq.below(90000)); };
-    int id = ++ids.shopInvoice;
-    w.insert("losdebitcreditnote", "losdcncompanyid, losdcnshopid, losdcnid, losdcnno, losdcndate, losdcncustomerid, losdcntype, losdcnamount",
-             {1, shop, id, no("SDN", id), day(50 + n), customerId, "D", amount()});
-    id = ++ids.shopInvoice;
-    w.insert("losaccountsinvoiceheader", "aicompanyid, aishopid, aiinvoiceid, aiinvoiceno, aiinvoicedate, aicustomerid, aiinvoiceamount, aisettledamount",
-             {1, shop, id, no("SA", id), day(55 + n), customerId, amount(), money(0)});
-    id = ++ids.shopInvoice;
-    w.insert("losinvoiceheader", "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount",
-             {1, shop, id, no("SS", id), day(60 + n), customerId, amount(), money(0)});
-    id = ++ids.shopInvoice;
-    w.insert("losspecialinvoiceheader", "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihisreturn, ihinvoiceamount, ihsettledamount",
-             {1, shop, id, no("SP", id), day(65 + n), customerId, 0, amount(), money(0)});
-    id = ++ids.shopInvoice;
-    w.insert("losserviceinvheader", "serinvhcompanyid, serinvhshopid, serinvhid, serinvhno, serinvhdate, serinvhcustomerid, serinvhamount, serinvhsettled",
-             {1, shop, id, no("SB", id), day(70 + n), customerId, amount(), money(0)});
-    id = ++ids.shopInvoice;
-    w.insert("losexportheader", "rehcompanyid, rehshopid, rehexportid, rehexportno, rehexportdate, rehcustomerid, rehamount, rehsettledamount",
-             {1, shop, id, no("EX", id), day(75 + n), customerId, amount(), money(0)});
-    id = ++ids.shopInvoice;
-    w.insert("losapartmentbillheader", "abhcompanyid, abhshopid, abhbillid, abhbillno, abhbilldate, abhcustomerid, abhamount",
-             {1, shop, id, no("RB", id), day(80 + n), customerId, amount()});
-    id = ++ids.shopInvoice;
-    w.insert("lostenantservicebillheader", "tbhcompanyid, tbhshopid, tbhbillid, tbhbillno, tbhbilldate, tbhcustomerid, tbhamount",
-             {1, shop, id, no("UB", id), day(85 + n), customerId, amount()});
+    // Shop invoices of every kind, with their number prefixes.
+    const std::pair<InvoiceKind, const char *> shopKinds[] = {
+        {InvoiceKind::SDebit, "SDN"},     {InvoiceKind::SService, "SA"},
+        {InvoiceKind::SSales, "SS"},      {InvoiceKind::SSpecial, "SP"},
+        {InvoiceKind::BookInvoice, "SB"}, {InvoiceKind::ExportInvoice, "EX"},
+        {InvoiceKind::RoomBill, "RB"},    {InvoiceKind::UtilityBill, "UB"},
+    };
+    int offset = 50;
+    for (const auto &[kind, prefix] : shopKinds) {
+        const int id = ++ids.shopInvoice;
+        shopInvoice(w, invoiceKindInfo(kind), shop, id, no(prefix, id), day(offset + n), customerId,
+                    money(50000 + seq.below(90000)));
+        offset += 5;
+    }
     const int sf = ++ids.fine;
     w.insert("afineheader", "fhfineid, fhcompanyid, fhfineno, fhlastfinecaldate, fhcustomerid, shopid",
              {sf, 1, no("FN", sf), day(90 + n), customerId, shop});
@@ -214,7 +234,7 @@ struct Settlement {
     int customer;
     int dept;
     QVariant shop;
-    const char *sourceColumn;
+    SourceKind source;
     int document;
     int financialYear;
     bool cancelled;
@@ -222,9 +242,10 @@ struct Settlement {
 
 void header(Writer &w, const Settlement &s)
 {
-    const QString columns = QStringLiteral(
-        "companyid, csid, csno, csdate, customerid, departmentid, shopid, %1, cancelled, cancelledremarks, financialid")
-                                .arg(QLatin1String(s.sourceColumn));
+    const QString columns =
+        QStringLiteral("companyid, csid, csno, csdate, customerid, departmentid, shopid, %1, "
+                       "cancelled, cancelledremarks, financialid")
+            .arg(QLatin1String(sourceKindInfo(s.source).column));
     w.insert("customersettlementheader", columns.toLatin1().constData(),
              {1, s.csid, s.number, s.date, s.customer, s.dept, s.shop, s.document, s.cancelled ? 1 : 0,
               s.cancelled ? QVariant(QStringLiteral("Entered against the wrong customer")) : QVariant(),
@@ -252,57 +273,58 @@ void generate(Connection &connection, const Options &options)
     // Settlements of every source kind, some outside the browser's window,
     // one frozen, one cancelled.
     auto sales = [](int customer) { return 900 + (customer - 1) * 8 + 3; };
-    auto detail = [&](int csid, int line, const char *column, int id, int shop, qint64 invoiceCents,
+    auto detail = [&](int csid, int line, InvoiceKind kind, int id, int shop, qint64 invoiceCents,
                       qint64 settleCents) {
         const QString columns =
-            QStringLiteral("companyid, csid, csdetailid, %1, shopid, invoiceamount, settlementamount")
-                .arg(QLatin1String(column));
+            QStringLiteral(
+                "companyid, csid, csdetailid, %1, shopid, invoiceamount, settlementamount")
+                .arg(QLatin1String(invoiceKindInfo(kind).detailColumn));
         w.insert("customersettlementdetail", columns.toLatin1().constData(),
                  {1, csid, line, id, shop, money(invoiceCents), money(settleCents)});
     };
     const Settlement plan[] = {
-        {1, "CS0009", QDate(2026, 3, 20), 1, 1, QVariant(), "receiptid", 101, 2, false},
-        {2, "ST/1", QDate(2026, 6, 15), 1, 1, QVariant(), "receiptid", 101, 3, false},
-        {3, "ST/2", QDate(2026, 9, 20), 3, 1, QVariant(), "dcnid", 205, 3, false},
-        {4, "RT/1", QDate(2026, 10, 5), 2, 2, 2, "losshopdcnid", 302, 3, false},
-        {5, "RT/2", QDate(2026, 10, 18), 4, 2, 2, "losdcnid", 404, 3, false},
-        {6, "ST/3", QDate(2026, 11, 2), 5, 1, 1, "losGoodsreturnnoteID", 505, 3, false},
-        {7, "ST/4", QDate(2026, 11, 20), 7, 1, QVariant(), "receiptid", 107, 3, true},
-        {8, "ST/10", QDate(2026, 12, 1), 1, 1, QVariant(), "receiptid", 101, 3, false},
-        {9, "ST/9", QDate(2026, 12, 3), 6, 2, QVariant(), "receiptid", 106, 3, false},
+        {1, "CS0009", QDate(2026, 3, 20), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 2,
+         false},
+        {2, "ST/1", QDate(2026, 6, 15), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 3,
+         false},
+        {3, "ST/2", QDate(2026, 9, 20), 3, 1, QVariant(), SourceKind::CreditNote, 205, 3, false},
+        {4, "RT/1", QDate(2026, 10, 5), 2, 2, 2, SourceKind::ShopCreditNote, 302, 3, false},
+        {5, "RT/2", QDate(2026, 10, 18), 4, 2, 2, SourceKind::SpecialReturn, 404, 3, false},
+        {6, "ST/3", QDate(2026, 11, 2), 5, 1, 1, SourceKind::GoodsReturn, 505, 3, false},
+        {7, "ST/4", QDate(2026, 11, 20), 7, 1, QVariant(), SourceKind::AdvanceReceipt, 107, 3,
+         true},
+        {8, "ST/10", QDate(2026, 12, 1), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 3,
+         false},
+        {9, "ST/9", QDate(2026, 12, 3), 6, 2, QVariant(), SourceKind::AdvanceReceipt, 106, 3,
+         false},
     };
     for (const Settlement &s : plan) {
         header(w, s);
         ids.csid = s.csid;
     }
-    detail(1, 1, "accinvoiceid", 601, 0, 34999, 10000);
-    detail(2, 1, "losinvoiceid", sales(1), 1, 60000, 20000);
-    detail(3, 1, "accinvoiceid", 603, 0, 34999, 34999);
-    detail(3, 2, "dcnid", 206, 0, 7525, 7525);
-    detail(4, 1, "losaccinvoiceid", 900 + 8 + 2, 2, 30000, 10000);
-    detail(5, 1, "utilitybillid", 900 + 3 * 8 + 8, 2, 12000, 12000);
-    detail(6, 1, "roombillid", 900 + 4 * 8 + 7, 1, 19040, 19040);
-    detail(7, 1, "losinvoiceid", sales(7), 1, 50000, 50000);
-    detail(8, 1, "losinvoiceid", sales(1), 1, 40000, 15025);
-    detail(8, 2, "paymentid", 701, 0, 15000, 15000);
-    detail(9, 1, "fineid", 811, 0, 15050, 15050);
+    detail(1, 1, InvoiceKind::HService, 601, 0, 34999, 10000);
+    detail(2, 1, InvoiceKind::SSales, sales(1), 1, 60000, 20000);
+    detail(3, 1, InvoiceKind::HService, 603, 0, 34999, 34999);
+    detail(3, 2, InvoiceKind::HDebit, 206, 0, 7525, 7525);
+    detail(4, 1, InvoiceKind::SService, 900 + 8 + 2, 2, 30000, 10000);
+    detail(5, 1, InvoiceKind::UtilityBill, 900 + 3 * 8 + 8, 2, 12000, 12000);
+    detail(6, 1, InvoiceKind::RoomBill, 900 + 4 * 8 + 7, 1, 19040, 19040);
+    detail(7, 1, InvoiceKind::SSales, sales(7), 1, 50000, 50000);
+    detail(8, 1, InvoiceKind::SSales, sales(1), 1, 40000, 15025);
+    detail(8, 2, InvoiceKind::Payment, 701, 0, 15000, 15000);
+    detail(9, 1, InvoiceKind::Fine, 811, 0, 15050, 15050);
 
     // Shop invoices carry what the live settlements took from them.
-    const char *const adjust[][3] = {
-        {"losinvoiceheader", "ihsettledamount", "ihinvoiceid"},
-        {"losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid"},
-        {"lostenantservicebillheader", "tbhsettledamount", "tbhbillid"},
-        {"losapartmentbillheader", "abhsettledamount", "abhbillid"},
-    };
-    const char *const detailColumn[] = {"losinvoiceid", "losaccinvoiceid", "utilitybillid", "roombillid"};
-    for (int k = 0; k < 4; ++k)
-        connection.execute(
-            QStringLiteral("update %1 set %2 = coalesce((select sum(d.settlementamount) "
-                           "from customersettlementdetail d join customersettlementheader h "
-                           "on h.companyid = d.companyid and h.csid = d.csid "
-                           "where h.cancelled = 0 and d.%4 = %3), 0)")
-                .arg(QLatin1String(adjust[k][0]), QLatin1String(adjust[k][1]),
-                     QLatin1String(adjust[k][2]), QLatin1String(detailColumn[k])));
+    for (const InvoiceKindInfo &k : invoiceKinds())
+        if (k.settledColumn)
+            connection.execute(
+                QStringLiteral("update %1 set %2 = coalesce((select sum(d.settlementamount) "
+                               "from customersettlementdetail d join customersettlementheader h "
+                               "on h.companyid = d.companyid and h.csid = d.csid "
+                               "where h.cancelled = 0 and d.%3 = %4 and d.shopid = %5), 0)")
+                    .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn),
+                         QLatin1String(k.detailColumn), QLatin1String(k.idColumn),
+                         QLatin1String(k.shopColumn)));
 
     // Volume for benchmarks: each settlement spends its own receipt on its own
     // sales invoice, dated inside the window.
@@ -320,12 +342,12 @@ void generate(Connection &connection, const Options &options)
                  "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, advanceamount, cancelled",
                  {1, receipt, QStringLiteral("RV%1").arg(receipt), date, customerId, shop, money(cents),
                   money(cents), 0});
-        w.insert("losinvoiceheader", "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount",
-                 {1, shop, invoice, QStringLiteral("SS%1").arg(invoice), date, customerId, money(cents),
-                  money(cancelled ? 0 : cents)});
+        shopInvoice(w, invoiceKindInfo(InvoiceKind::SSales), shop, invoice,
+                    QStringLiteral("SS%1").arg(invoice), date, customerId, money(cents),
+                    money(cancelled ? 0 : cents));
         header(w, {csid, QStringLiteral("B/%1").arg(k + 1), date, customerId, shop, QVariant(),
-                   "receiptid", receipt, 3, cancelled});
-        detail(csid, 1, "losinvoiceid", invoice, shop, cents, cents);
+                   SourceKind::AdvanceReceipt, receipt, 3, cancelled});
+        detail(csid, 1, InvoiceKind::SSales, invoice, shop, cents, cents);
     }
     transaction.commit();
 }

@@ -17,10 +17,13 @@ Money Money::fromCents(std::int64_t cents)
 
 Money Money::fromDouble(double value)
 {
-    const double scaled = std::round(value * Scale);
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e14)
         overflow();
-    return Money(static_cast<std::int64_t>(scaled));
+    // Whole part and fraction apart: scaling the whole value would round away
+    // the last places of a large amount.
+    const double whole = std::trunc(value);
+    const double fraction = std::round((value - whole) * Scale);
+    return Money(static_cast<std::int64_t>(whole) * Scale + static_cast<std::int64_t>(fraction));
 }
 
 std::optional<Money> Money::parse(QStringView text)

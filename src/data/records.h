@@ -13,12 +13,17 @@ enum class SourceKind { AdvanceReceipt, CreditNote, GoodsReturn, SpecialReturn, 
 
 struct SourceKindInfo {
     SourceKind kind;
-    const char *option;   // option button
-    const char *combo;    // document list
-    const char *caption;  // option button caption
-    const char *column;   // header column that receives the document id
+    const char *option;  // option button
+    const char *combo;   // document list
+    const char *caption; // option button caption
+    const char *column;  // header column that receives the document id
     bool needsShop;
-    const char *missingDocument; // refusal when no document is chosen; none for shop credit notes
+    const char *missingDocument; // refusal when none is chosen; none for shop credit notes
+    // The document's key columns, which the source views match settlements
+    // on; on the shop too when it has one.
+    const char *companyColumn;
+    const char *idColumn;
+    const char *shopColumn;
 };
 
 const std::array<SourceKindInfo, 5> &sourceKinds();
@@ -41,20 +46,36 @@ enum class InvoiceKind {
     Fine
 };
 
+// Where a kind's invoices are kept: at head office, at a shop (whose name
+// and department they show), or either, as their shop column says.
+enum class DocumentPlace { HeadOffice, Shop, Either };
+
 struct InvoiceKindInfo {
     InvoiceKind kind;
     const char *code;
-    const char *sourceTable;
-    const char *detailColumn;  // detail column that receives InvoiceID
-    bool headOffice;           // detail shopid is 0 whatever the row says
-    // Settled-amount column the save adjusts, with the invoice's key columns;
-    // null for kinds whose invoices keep no settled amount.
+    const char *detailColumn; // detail column that receives InvoiceID
+    bool headOffice;          // detail shopid is 0 whatever the row says
+    // The invoice's own table and columns, which the views and the demo data
+    // read. Expressions are written over the invoice as x.
+    DocumentPlace place;
+    const char *table;
+    const char *companyColumn;
+    const char *customerColumn;
+    const char *departmentColumn; // head-office invoices that carry one
+    const char *numberColumn;
+    const char *dateColumn;
+    const char *amountColumn; // null when the amount is the sum of its lines,
+    const char *amountLines;  // which this expression gives
+    const char *idColumn;
+    const char *shopColumn; // null when the table has none
+    // The table also holds documents of another kind; this kind's rows have
+    // typeColumn = typeValue (an SQL literal).
+    const char *typeColumn;
+    const char *typeValue;
+    // Settled-amount column the save adjusts, in the invoice's table (keyed by
+    // idColumn and shopColumn); null for kinds whose invoices keep none.
     const char *settledTable;
     const char *settledColumn;
-    const char *idColumn;
-    const char *shopColumn;
-    bool settledMayBeNull;     // an empty value counts as 0.00
-    bool reversedOnCancel;
     // Where receipt vouchers record what they received against the invoice,
     // and the invoice's type in vwTotalInvoiceReceiptAmount (shop kinds).
     const char *receiptColumn;

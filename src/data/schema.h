@@ -3,11 +3,13 @@
 #include <QStringList>
 
 class Connection;
+class Dialect;
 
-// The suite's database as far as this component reads and writes it; one
-// statement list that both engines accept.
+// The suite's database as far as this component reads and writes it: the
+// suite's tables, the component's own and the views, for both engines.
 namespace Schema {
 
+QStringList statements(const Dialect &dialect);
 QStringList statements(bool postgres);
 // Creates every table, view and index in one transaction.
 void create(Connection &connection);

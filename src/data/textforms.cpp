@@ -1,5 +1,7 @@
 #include "textforms.h"
 
+#include "errors.h"
+
 #include <QDateTime>
 #include <cstdio>
 
@@ -133,6 +135,31 @@ QDate toDate(const QVariant &value)
     }
 }
 
+namespace {
+[[noreturn]] void overflow()
+{
+    throw RuntimeError::standard(ErrorNumber::Overflow);
+}
+
+// Sign, digits and at most one point: a number, however long.
+bool isPlainNumber(QStringView text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+'))
+        text = text.mid(1);
+    bool point = false, digit = false;
+    for (QChar c : text) {
+        if (c == u'.' && !point)
+            point = true;
+        else if (c >= u'0' && c <= u'9')
+            digit = true;
+        else
+            return false;
+    }
+    return digit;
+}
+} // namespace
+
 Money toMoney(const QVariant &value)
 {
     if (value.isNull())
@@ -140,16 +167,36 @@ Money toMoney(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Money::fromDouble(value.toDouble());
+        try {
+            return Money::fromDouble(value.toDouble());
+        } catch (const std::overflow_error &) {
+            overflow();
+        }
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Money::fromUnits(value.toLongLong() * Money::Scale);
-    default:
-        if (value.canConvert<Money>() && value.userType() == qMetaTypeId<Money>())
+    case QMetaType::UInt: {
+        std::int64_t units;
+        if (__builtin_mul_overflow(value.toLongLong(), Money::Scale, &units))
+            overflow();
+        return Money::fromUnits(units);
+    }
+    case QMetaType::ULongLong: {
+        std::int64_t units;
+        if (__builtin_mul_overflow(value.toULongLong(), std::uint64_t(Money::Scale), &units))
+            overflow();
+        return Money::fromUnits(units);
+    }
+    default: {
+        if (value.userType() == qMetaTypeId<Money>())
             return value.value<Money>();
-        return Money::parse(value.toString()).value_or(Money());
+        const QString text = value.toString();
+        if (const auto m = Money::parse(text))
+            return *m;
+        // A number too large for an amount must not read as nothing.
+        if (isPlainNumber(text))
+            overflow();
+        return Money();
+    }
     }
 }
 

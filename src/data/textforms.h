@@ -31,7 +31,8 @@ QDate fromDateText(const QString &text);
 
 // Dates read back from either engine (date or ISO text).
 QDate toDate(const QVariant &value);
-// Amounts read back from either engine (numeric text, double or integer).
+// Amounts read back from either engine (numeric text, double or integer);
+// one beyond the range of an amount throws RuntimeError 6, "Overflow".
 Money toMoney(const QVariant &value);
 // Trimmed text of a field, empty for null; dates in the grid form.
 QString fieldText(const QVariant &value);

@@ -34,9 +34,7 @@ QString prefixRule(Connection &c, const Request &r)
     const int n = int(prefix.size());
     // Numbers that start with the prefix and continue with digits only.
     const QString tail = QStringLiteral("substr(CSNo, %1)").arg(n + 1);
-    const QString digitsOnly = c.engine() == Connection::Engine::PostgreSQL
-                                   ? tail + QStringLiteral(" ~ '^[0-9]+$'")
-                                   : tail + QStringLiteral(" not glob '*[^0-9]*'");
+    const QString digitsOnly = c.dialect().digitsOnly(tail);
     const QVariant highest = c.scalar(
         QStringLiteral("select max(cast(%1 as bigint)) from CustomerSettlementHeader "
                        "where CompanyID = ? and length(CSNo) > ? and length(CSNo) <= ? "

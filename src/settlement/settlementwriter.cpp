@@ -59,11 +59,10 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
     checkNothingNegative(draft);
     Transaction transaction(m_c);
     inRoutine("cmdOk_Click ", [&] {
-        // One save per company at a time; SQLite's immediate transaction
-        // already holds the only write lock.
-        if (m_c.engine() == Connection::Engine::PostgreSQL)
-            m_c.scalar(QStringLiteral("select pg_advisory_xact_lock(?, ?)"),
-                       {int(InterfaceId), int(draft.companyId)});
+        // One save per company at a time.
+        const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
+        if (!lock.sql.isEmpty())
+            m_c.scalar(lock.sql, lock.params);
     });
     if (!draft.edit)
         UpdateSettlementHeader(draft);
@@ -74,12 +73,14 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
         checkInvoicesNotOverSettled(draft);
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
-                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = CURRENT_TIMESTAMP "
-                                           "where csid = ? and companyid = ?"),
+                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
+                                           "where csid = ? and companyid = ?")
+                                .arg(m_c.dialect().localTimestamp()),
                             {draft.settlementId, draft.companyId});
             else if (draft.departmentChosen)
-                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = CURRENT_TIMESTAMP, "
-                                           "DepartmentID = ? where csid = ? and companyid = ?"),
+                m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1, "
+                                           "DepartmentID = ? where csid = ? and companyid = ?")
+                                .arg(m_c.dialect().localTimestamp()),
                             {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
