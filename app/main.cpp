@@ -81,15 +81,21 @@ int main(int argc, char **argv)
                        createDemo, scale});
     parser.process(*app);
 
-    const QByteArray address = parser.value(database).toUtf8();
-    std::unique_ptr<QObject> connection(OpenConnection(address.constData()));
-    if (!connection) {
-        qCritical("Cannot open the database %s.", address.constData());
-        return 1;
+    const QString address = parser.value(database);
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
+        Connection target;
+        QString error;
+        if (!target.open(address, &error)) {
+            qCritical("Cannot open the database %s: %s", qPrintable(Connection::displayAddress(address)),
+                      qPrintable(error));
+            return 1;
+        }
+        return create(target, parser.isSet(createDemo), parser.value(scale).toInt());
     }
-    if (parser.isSet(createEmpty) || parser.isSet(createDemo))
-        return create(*qobject_cast<Connection *>(connection.get()), parser.isSet(createDemo),
-                      parser.value(scale).toInt());
+    // The library says why when it cannot: no file, no server, no suite tables.
+    std::unique_ptr<QObject> connection(OpenConnection(address.toUtf8().constData()));
+    if (!connection)
+        return 1;
 
     const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
     if (!date.isValid()) {

@@ -13,6 +13,7 @@
 class TestData : public QObject {
     Q_OBJECT
 private slots:
+    void lostServerIsToldOnceAndReopened();
     void schemaOnBothEngines_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void schemaOnBothEngines();
     void valuesAreBoundNotPasted_data() { schemaOnBothEngines_data(); }
@@ -483,6 +484,31 @@ void TestData::localTimestampIsTheDesksClock()
     QVERIFY2(database.isValid(), qPrintable(v.toString()));
     QVERIFY2(qAbs(database.secsTo(desk)) < 300,
              qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
+}
+
+void TestData::lostServerIsToldOnceAndReopened()
+{
+    if (!TestDatabase::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("needs the PostgreSQL server that ./test starts");
+    TestDatabase db(QStringLiteral("postgresql"));
+    Connection &c = db.connection();
+    std::unique_ptr<Connection> admin = db.openAnother();
+    // The server ends this desk's session, as a restart would.
+    const int pid = c.scalar(QStringLiteral("select pg_backend_pid()")).toInt();
+    c.beginTrans();
+    c.execute(QStringLiteral("update ausers set username = 'lost' where userid = 1"));
+    admin->scalar(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+    try {
+        c.execute(QStringLiteral("update ausers set username = 'lost too' where userid = 2"));
+        QFAIL("the statement went through a terminated session");
+    } catch (const ConnectionLost &e) {
+        QVERIFY2(e.description().startsWith(QStringLiteral("The connection to the database was lost")),
+                 qPrintable(e.description()));
+    }
+    QVERIFY(!c.inTransaction());
+    // The next action works, and nothing of the lost one was kept.
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from ausers where username like 'lost%'")).toInt(), 0);
+    QVERIFY(c.scalar(QStringLiteral("select pg_backend_pid()")).toInt() != pid);
 }
 
 QTEST_GUILESS_MAIN(TestData)

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -43,6 +45,8 @@ private slots:
     void changeTrackingAndAudit();
     void enterMovesToNextControl();
     void entryPoints();
+    void openConnectionRefusals_data();
+    void openConnectionRefusals();
     void propertiesByName();
     void showSetsTheSession();
     void gridWidthsFromTwoWindowsAtOnce_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
@@ -316,8 +320,56 @@ void TestSession::entryPoints()
     QSettings registry(file, QSettings::IniFormat);
     QVERIFY(registry.childGroups().isEmpty());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open the database")));
-    QVERIFY(!OpenConnection("/nonexistent-folder/x.sqlite"));
+}
+
+namespace {
+QStringList warningsOf(const std::function<void()> &body)
+{
+    static QStringList *seen = nullptr;
+    QStringList lines;
+    seen = &lines;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (seen)
+            seen->append(m);
+    });
+    body();
+    qInstallMessageHandler(old);
+    seen = nullptr;
+    return lines;
+}
+} // namespace
+
+void TestSession::openConnectionRefusals_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("file");    // created before, when not empty
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mistyped path") << "%1/typo.sqlite" << "" << "there is no database at %1/typo.sqlite; nothing was created";
+    QTest::newRow("empty file") << "%1/empty.sqlite" << "%1/empty.sqlite" << "does not hold the suite's tables";
+    QTest::newRow("no such folder") << "/nonexistent-folder/x.sqlite" << "" << "there is no database at";
+    QTest::newRow("password never shown") << "postgresql://clerk:s3cret-pw@127.0.0.1:1/varnet" << "" << "cannot open the database postgresql://clerk@127.0.0.1:1/varnet";
+}
+
+void TestSession::openConnectionRefusals()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    address = address.arg(dir.path());
+    if (!file.isEmpty()) {
+        QFile f(file.arg(dir.path()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QObject *opened = nullptr;
+    const QStringList said = warningsOf([&] { opened = OpenConnection(address.toUtf8().constData()); });
+    QVERIFY(!opened);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(message.arg(dir.path())), qPrintable(said[0]));
+    QVERIFY2(!said[0].contains(u"s3cret"), qPrintable(said[0]));
+    // Nothing was created where the user mistyped.
+    if (file.isEmpty() && !address.startsWith(u"postgresql"))
+        QVERIFY(!QFileInfo::exists(address));
 }
 
 void TestSession::propertiesByName()

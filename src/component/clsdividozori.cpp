@@ -3,10 +3,12 @@
 #include "basdividozori.h"
 #include "connection.h"
 #include "frmmaster.h"
+#include "schema.h"
 
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <dlfcn.h>
@@ -114,11 +116,27 @@ int DllCanUnloadNow(void) { return clsDiviDozori::liveInstances() == 0 ? 0 : 1; 
 
 QObject *OpenConnection(const char *address)
 {
+    if (!address || !*address) {
+        qWarning("k2vs5017: no database address given");
+        return nullptr;
+    }
+    const QString text = QString::fromUtf8(address);
+    const QString shown = Connection::displayAddress(text);
+    // A mistyped path must not leave an empty database behind.
+    if (Dialect::engineOf(text) == Dialect::Engine::SQLite && !QFileInfo::exists(text)) {
+        qWarning("k2vs5017: there is no database at %s; nothing was created", qPrintable(shown));
+        return nullptr;
+    }
     auto connection = std::make_unique<Connection>();
     QString error;
-    if (!address || !connection->open(QString::fromUtf8(address), &error)) {
-        qWarning("k2vs5017: cannot open the database %s: %s", address ? address : "(none)",
-                 qPrintable(error));
+    if (!connection->open(text, &error)) {
+        qWarning("k2vs5017: cannot open the database %s: %s", qPrintable(shown), qPrintable(error));
+        return nullptr;
+    }
+    if (!Schema::exists(*connection)) {
+        qWarning("k2vs5017: %s does not hold the suite's tables; create them with --create-empty or "
+                 "--create-demo",
+                 qPrintable(shown));
         return nullptr;
     }
     return connection.release();

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
 
 namespace {
 QAtomicInt nextConnection;
@@ -60,6 +61,7 @@ bool Connection::open(const QString &address, QString *error)
         return false;
     }
     m_address = address;
+    m_lost = false;
     m_dialect = dialect;
     try {
         for (const QString &statement : m_dialect.sessionSetup())
@@ -88,13 +90,24 @@ void Connection::close()
     m_inTransaction = false;
 }
 
+QString Connection::displayAddress(const QString &address)
+{
+    QUrl url(address);
+    if (url.scheme().isEmpty() || url.password().isEmpty())
+        return address;
+    url.setPassword(QString());
+    return url.toString();
+}
+
 bool Connection::isOpen() const
 {
     return m_dialect.engine() != Engine::None && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-void Connection::requireOpen() const
+void Connection::requireOpen()
 {
+    if (m_lost && !isOpen())
+        reopen();
     if (!isOpen())
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
                       QStringLiteral("Operation is not allowed when the object is closed."));
@@ -122,8 +135,53 @@ QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, b
     return q;
 }
 
-void Connection::fail(const QSqlError &error, const QString &sql) const
+namespace {
+// What libpq says when the server or the network went away.
+bool looksLost(const QSqlError &error)
 {
+    static const char *const signs[] = {"terminating connection", "server closed the connection",
+                                        "no connection to the server", "connection to server was lost",
+                                        "could not send data to server", "could not receive data from server",
+                                        "connection not open", "SSL SYSCALL error"};
+    const QString text = error.text();
+    for (const char *sign : signs)
+        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+} // namespace
+
+bool Connection::reopen(QString *error)
+{
+    const QString address = m_address;
+    const StatementHook hook = m_hook;
+    const int timeout = m_commandTimeout;
+    const bool opened = open(address, error);
+    m_hook = hook;
+    m_address = address;
+    m_commandTimeout = timeout;
+    m_lost = !opened;
+    return opened;
+}
+
+void Connection::fail(const QSqlError &error, const QString &sql)
+{
+    if (m_dialect.isPostgres() && looksLost(error)) {
+        QSqlQuery probe(QSqlDatabase::database(m_name, false));
+        if (!probe.exec(QStringLiteral("select 1"))) {
+            QString why;
+            const bool opened = reopen(&why);
+            throw ConnectionLost(
+                DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                opened ? QStringLiteral("The connection to the database was lost, and nothing of this action "
+                                        "was saved. It is open again: please repeat what you were doing.")
+                       : QStringLiteral("The connection to the database was lost, and nothing of this action "
+                                        "was saved. It could not be opened again yet (%1); the next action "
+                                        "tries again.")
+                             .arg(why),
+                sql);
+        }
+    }
     // SQLite's driver files failed steps as connection errors: test the code first.
     qint32 number = DbErrorNumber::Statement;
     if (m_dialect.isIntegrityViolation(error))

@@ -46,6 +46,8 @@ public:
     bool open(const QString &address, QString *error = nullptr);
     void close();
     bool isOpen() const;
+    // The address with any password left out, for messages and logs.
+    static QString displayAddress(const QString &address);
     Engine engine() const { return m_dialect.engine(); }
     // The SQL pieces of this connection's engine.
     const Dialect &dialect() const { return m_dialect; }
@@ -75,11 +77,13 @@ public:
 
 private:
     QSqlQuery prepared(const QString &sql, const QVariantList &params, bool forwardOnly);
-    [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
-    void requireOpen() const;
+    [[noreturn]] void fail(const QSqlError &error, const QString &sql);
+    bool reopen(QString *error = nullptr);
+    void requireOpen();
 
     QString m_name;
     QString m_address;
+    bool m_lost = false; // the server went away; the next statement opens again
     Dialect m_dialect;
     bool m_inTransaction = false;
     int m_commandTimeout = 30;

@@ -65,3 +65,11 @@ public:
 private:
     QString m_statement;
 };
+
+// The server went away (restarted, network gone). The connection has been
+// opened again where it could be; whatever the action was writing is lost.
+class ConnectionLost : public DbError {
+public:
+    using DbError::DbError;
+};
+

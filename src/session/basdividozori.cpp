@@ -4,6 +4,7 @@
 #include "calendar.h"
 #include "headerlists.h"
 #include "settlementlist.h"
+#include "messagebox.h"
 #include "suitecomponents.h"
 
 #include <QApplication>
@@ -98,6 +99,11 @@ void ReportError(const QString &formName, qint16 userId, const QString &procedur
 void ReportException(const QString &formName, const QString &procedureName,
                      const std::exception &error, const QString &context)
 {
+    if (const auto *lost = dynamic_cast<const ConnectionLost *>(&error)) {
+        qWarning("k2vs5017: %s", qPrintable(lost->description()));
+        MessageBoxes::show(nullptr, lost->description(), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     qint32 number = 5;
     QString source = QStringLiteral("k2vs5017");
     QString description = QString::fromUtf8(error.what());

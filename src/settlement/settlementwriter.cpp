@@ -18,6 +18,8 @@ template <typename F> void inRoutine(const char *routine, F &&body)
         body();
     } catch (const SaveFailure &) {
         throw;
+    } catch (const ConnectionLost &) {
+        throw; // told plainly, not as a fault of a routine
     } catch (const RuntimeError &e) {
         throw SaveFailure(QLatin1String(routine), e);
     } catch (const std::overflow_error &) {
