@@ -30,32 +30,39 @@ QString join(const QString &folder, const QString &fileText) {
     return base + u'/' + file;
 }
 
+namespace {
+
+// The first existing path below folder whose remaining parts match without
+// regard to case; a folder may hold both "reports" and "Reports".
+QString findBelow(const QString &folder, const QStringList &parts, qsizetype next) {
+    if (next == parts.size())
+        return folder;
+    const QString &part = parts[next];
+    QStringList candidates;
+    if (QFileInfo::exists(QDir(folder).filePath(part)))
+        candidates << part;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries)
+        if (entry != part && entry.compare(part, Qt::CaseInsensitive) == 0)
+            candidates << entry;
+    for (const QString &candidate : candidates) {
+        const QString found = findBelow(QDir(folder).filePath(candidate), parts, next + 1);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+} // namespace
+
 QString resolve(const QString &path) {
     if (QFileInfo::exists(path))
         return path;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
-    QString current = QStringLiteral("/");
-    for (const QString &part : parts) {
-        const QString exact = QDir(current).filePath(part);
-        if (QFileInfo::exists(exact)) {
-            current = exact;
-            continue;
-        }
-        QString match;
-        const QStringList entries = QDir(current).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &entry : entries) {
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                match = entry;
-                break;
-            }
-        }
-        if (match.isEmpty())
-            return path;
-        current = QDir(current).filePath(match);
-    }
-    return current;
+    const QString found =
+        findBelow(QStringLiteral("/"), absolute.split(u'/', Qt::SkipEmptyParts), 0);
+    return found.isEmpty() ? path : found;
 }
 
 QString notFoundMessage(const QString &path) {

@@ -82,11 +82,12 @@ class ReportPainter {
         const qreal body = height - top - (footer > 0 ? footer + pt(8) : 0);
 
         QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(&layoutDevice());
         doc.setDocumentMargin(0);
         doc.setDefaultFont(font(9));
         doc.setUndoRedoEnabled(false);
+        // Filled before it has a layout: a layout would redo the table at every cell.
         buildBody(doc);
+        doc.documentLayout()->setPaintDevice(&layoutDevice());
         doc.setPageSize(QSizeF(width, body));
         const int pages = qMax(1, doc.pageCount());
 
