@@ -363,14 +363,19 @@ void TestReports::settlementOfSeveralPages() {
     QStringList seen;
     for (int p = 0; p < pages.size(); ++p) {
         const QStringList lines = pdfLines(pages[p]);
-        // Every page has its header, its column headings and its number.
+        // Every page has its header and its number, and the column headings
+        // above the invoices it shows.
         QVERIFY(lines.contains(QStringLiteral("Varnet Trading Co. Customer Settlement Report")));
-        QVERIFY2(pages[p].contains(QStringLiteral("Invoice No")), qPrintable(QString::number(p)));
         QVERIFY(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
         static const QRegularExpression invoiceLine(QStringLiteral("^\\d+ Central Shop BIG"));
+        const qsizetype before = seen.size();
         for (const QString &line : lines)
             if (invoiceLine.match(line).hasMatch())
                 seen << line;
+        QVERIFY2(seen.size() > before,
+                 qPrintable(QStringLiteral("page %1 shows no invoice").arg(p + 1)));
+        QVERIFY(lines.contains(
+            QStringLiteral("No. Location Invoice No Invoice Date Invoice Amount Settle Amount")));
     }
     // Each invoice exactly once, in order, none lost at a page break.
     QCOMPARE(seen.size(), invoices);

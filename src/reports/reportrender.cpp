@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,9 @@ const QColor TotalFill(0xdd, 0xe6, 0xf0);
 const QColor RuleColour(0x9a, 0xa8, 0xb8);
 
 const QString FontFamily = QStringLiteral("DejaVu Sans");
+constexpr qreal DetailPoints = 8.5;
+constexpr qreal CellPadX = pt(2.5);
+constexpr qreal CellPadY = pt(1.6);
 
 QPaintDevice &layoutDevice() {
     static QImage device = [] {
@@ -42,6 +47,7 @@ QPaintDevice &layoutDevice() {
     return device;
 }
 
+// For the texts of the small documents, laid out on the layout device.
 QFont font(qreal points, bool bold = false) {
     QFont f(FontFamily);
     f.setPointSizeF(points);
@@ -49,8 +55,8 @@ QFont font(qreal points, bool bold = false) {
     return f;
 }
 
-// The same size for the bands drawn directly on a scaled painter.
-QFont bandFont(qreal points, bool bold = false) {
+// The same size for what is drawn directly on the scaled painter.
+QFont pixelFont(qreal points, bool bold = false) {
     QFont f(FontFamily);
     f.setPixelSize(qRound(pt(points)));
     f.setBold(bold);
@@ -64,32 +70,54 @@ QTextCharFormat charFormat(qreal points, bool bold, const QColor &colour) {
     return f;
 }
 
+QTextBlockFormat blockFormat(qreal before, qreal after, Qt::Alignment alignment = Qt::AlignLeft) {
+    QTextBlockFormat b;
+    b.setTopMargin(before);
+    b.setBottomMargin(after);
+    b.setAlignment(alignment);
+    return b;
+}
+
+QTextTableFormat plainTable(const QList<qreal> &widths) {
+    QTextTableFormat t;
+    t.setBorder(0);
+    t.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    t.setCellSpacing(0);
+    t.setCellPadding(pt(1.5));
+    t.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QList<QTextLength> lengths;
+    for (qreal w : widths)
+        lengths << QTextLength(QTextLength::PercentageLength, w);
+    t.setColumnWidthConstraints(lengths);
+    return t;
+}
+
 } // namespace
 
+// Draws a report as bands, as report engines do: the page header and footer
+// on every page, then the sections' small documents and the detail rows one
+// under the other, with the column headings again at the top of each page
+// that goes on with the rows. Detail rows are drawn directly: a text
+// document's table of a thousand rows takes far longer to lay out.
 class ReportPainter {
   public:
     explicit ReportPainter(const Report &report) : r(report) {}
 
-    int render(QPagedPaintDevice &device) const {
+    int render(QPagedPaintDevice &device) {
         const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
         const qreal scaleX = device.logicalDpiX() / LayoutDpi;
         const qreal scaleY = device.logicalDpiY() / LayoutDpi;
-        const qreal width = paint.width() / scaleX;
+        m_width = paint.width() / scaleX;
         const qreal height = paint.height() / scaleY;
         const qreal header = bandHeight(r.m_pageHeader);
         const qreal footer = bandHeight(r.m_pageFooter);
-        const qreal top = header > 0 ? header + pt(8) : 0;
-        const qreal body = height - top - (footer > 0 ? footer + pt(8) : 0);
+        const qreal top = header > 0 ? header + pt(10) : 0;
+        m_bodyHeight = height - top - (footer > 0 ? footer + pt(8) : 0);
 
-        QTextDocument doc;
-        doc.setDocumentMargin(0);
-        doc.setDefaultFont(font(9));
-        doc.setUndoRedoEnabled(false);
-        // Filled before it has a layout: a layout would redo the table at every cell.
-        buildBody(doc);
-        doc.documentLayout()->setPaintDevice(&layoutDevice());
-        doc.setPageSize(QSizeF(width, body));
-        const int pages = qMax(1, doc.pageCount());
+        prepareColumns();
+        buildItems();
+        paginate();
+        const int pages = int(m_pages.size());
 
         QPainter painter;
         if (!painter.begin(&device))
@@ -101,15 +129,12 @@ class ReportPainter {
                 device.newPage();
             painter.save();
             painter.scale(scaleX, scaleY);
-            drawBand(painter, r.m_pageHeader, QRectF(0, 0, width, header), page, pages);
-            drawBand(painter, r.m_pageFooter, QRectF(0, height - footer, width, footer), page,
+            drawBand(painter, r.m_pageHeader, QRectF(0, 0, m_width, header), page, pages);
+            drawBand(painter, r.m_pageFooter, QRectF(0, height - footer, m_width, footer), page,
                      pages);
-            painter.translate(0, top - page * body);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, page * body, width, body);
-            context.palette.setColor(QPalette::Text, Ink);
-            painter.setClipRect(context.clip);
-            doc.documentLayout()->draw(&painter, context);
+            painter.translate(0, top);
+            for (const Placed &p : m_pages[page])
+                drawItem(painter, m_items[p.item], p.y);
             painter.restore();
         }
         painter.end();
@@ -121,6 +146,19 @@ class ReportPainter {
     using Section = Report::Section;
     using Template = Report::Template;
     using Kind = ReportElement::Kind;
+
+    struct Item {
+        enum Type { Document, Headings, Row, PageBreak } type = Document;
+        std::shared_ptr<QTextDocument> doc;
+        int row = -1;
+        qreal height = 0;
+        bool keepWithNext = false;
+        bool stripe = false; // every second row shown, not every second row read
+    };
+    struct Placed {
+        int item;
+        qreal y;
+    };
 
     QString format(const QVariant &v, Piece::Format f) const {
         if (v.isNull())
@@ -161,7 +199,7 @@ class ReportPainter {
                 for (int i = first; i < last; ++i)
                     if (!r.m_rows[i][p.column].isNull())
                         sum += TextForms::toMoney(r.m_rows[i][p.column]);
-                out += format(QVariant::fromValue(sum.toPlainString()), p.format);
+                out += format(QVariant(sum.toPlainString()), p.format);
                 break;
             }
             case Piece::Count: {
@@ -188,141 +226,126 @@ class ReportPainter {
         return out;
     }
 
-    void buildBody(QTextDocument &doc) const {
-        QTextCursor c(&doc);
-        bool first = true;
-        const int rows = int(r.m_rows.size());
-        insertSection(c, r.m_reportHeader, 0, rows, first);
-        if (rows == 0) {
-            paragraph(c, first, QStringLiteral("No record matches this report."),
-                      charFormat(9, false, Label));
+    void prepareColumns() {
+        qreal total = 0;
+        for (const Report::Element &e : r.m_details)
+            total += e.element.width;
+        qreal x = 0;
+        for (const Report::Element &e : r.m_details) {
+            const qreal w = m_width * e.element.width / qMax<qreal>(total, 100);
+            m_columns << QRectF(x, 0, w, 0);
+            x += w;
         }
-        bool firstGroup = true;
+        m_detailFont = pixelFont(DetailPoints);
+        m_headingFont = pixelFont(DetailPoints, true);
+        m_lineHeight = QFontMetricsF(m_detailFont).height();
+    }
+
+    void buildItems() {
+        const int rows = int(r.m_rows.size());
+        addSection(r.m_reportHeader, 0, rows);
+        if (rows == 0)
+            addDocument([&](QTextCursor &c) {
+                c.setBlockFormat(blockFormat(0, pt(3)));
+                c.insertText(QStringLiteral("No record matches this report."),
+                             charFormat(9, false, Label));
+            });
         for (int start = 0; start < rows;) {
-            int end = start + 1;
+            int end = rows;
             if (r.m_groupColumn >= 0) {
+                end = start + 1;
                 const QVariant key = r.m_rows[start][r.m_groupColumn];
                 while (end < rows && r.m_rows[end][r.m_groupColumn] == key)
                     ++end;
-            } else {
-                end = rows;
             }
             // Each group after the first starts a page of its own.
-            m_pageBreak = !firstGroup;
-            insertSection(c, r.m_groupHeader, start, end, first);
-            insertDetails(c, start, end, first);
-            insertSection(c, r.m_groupFooter, start, end, first);
-            firstGroup = false;
+            if (start > 0)
+                m_items.push_back({Item::PageBreak, {}, -1, 0, false, false});
+            addSection(r.m_groupHeader, start, end);
+            addDetails(start, end);
+            addSection(r.m_groupFooter, start, end);
             start = end;
         }
-        insertSection(c, r.m_reportFooter, 0, rows, first);
+        addSection(r.m_reportFooter, 0, rows);
     }
 
-    QTextBlockFormat blockFormat(qreal before, qreal after,
-                                 Qt::Alignment alignment = Qt::AlignLeft) const {
-        QTextBlockFormat b;
-        b.setTopMargin(before);
-        b.setBottomMargin(after);
-        b.setAlignment(alignment);
-        if (m_pageBreak) {
-            b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            m_pageBreak = false;
-        }
-        return b;
+    template <typename Fill> void addDocument(Fill fill, bool keepWithNext = false) {
+        auto doc = std::make_shared<QTextDocument>();
+        doc->setDocumentMargin(0);
+        doc->setDefaultFont(font(9));
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc.get());
+        fill(c);
+        doc->documentLayout()->setPaintDevice(&layoutDevice());
+        doc->setTextWidth(m_width);
+        m_items.push_back({Item::Document, doc, -1, doc->size().height(), keepWithNext, false});
     }
 
-    void startBlock(QTextCursor &c, bool &first, const QTextBlockFormat &b,
-                    const QTextCharFormat &f) const {
-        if (first) {
-            c.setBlockFormat(b);
-            c.setBlockCharFormat(f);
-            first = false;
-        } else {
-            c.insertBlock(b, f);
-        }
-    }
-
-    void paragraph(QTextCursor &c, bool &first, const QString &t, const QTextCharFormat &f,
-                   qreal before = 0, qreal after = pt(3)) const {
-        startBlock(c, first, blockFormat(before, after), f);
-        c.insertText(t, f);
-    }
-
-    // A table keeps its own page-break policy: a block before it carries the break.
-    void breakIfDue(QTextCursor &c, bool &first) const {
-        if (m_pageBreak)
-            startBlock(c, first, blockFormat(0, 0), charFormat(2, false, Ink));
-    }
-
-    QTextTableFormat plainTable(const QList<qreal> &widths) const {
-        QTextTableFormat t;
-        t.setBorder(0);
-        t.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        t.setCellSpacing(0);
-        t.setCellPadding(pt(1.5));
-        t.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        QList<QTextLength> lengths;
-        for (qreal w : widths)
-            lengths << QTextLength(QTextLength::PercentageLength, w);
-        t.setColumnWidthConstraints(lengths);
-        t.setBottomMargin(pt(4));
-        return t;
-    }
-
-    void insertSection(QTextCursor &c, const Section &s, int from, int to, bool &first) const {
+    void addSection(const Section &s, int from, int to) {
         for (int i = 0; i < s.size(); ++i) {
             const Report::Element &e = s[i];
             switch (e.element.kind) {
             case Kind::Heading:
-                paragraph(c, first, text(e.parts[0], from, to), charFormat(16, true, Ink), 0,
-                          pt(5));
+                addDocument(
+                    [&](QTextCursor &c) {
+                        c.setBlockFormat(blockFormat(0, pt(6)));
+                        c.insertText(text(e.parts[0], from, to), charFormat(16, true, Ink));
+                    },
+                    true);
                 break;
             case Kind::Subheading:
-                paragraph(c, first, text(e.parts[0], from, to), charFormat(11, true, Accent), pt(4),
-                          pt(3));
+                addDocument(
+                    [&](QTextCursor &c) {
+                        c.setBlockFormat(blockFormat(pt(4), pt(4)));
+                        c.insertText(text(e.parts[0], from, to), charFormat(11, true, Accent));
+                    },
+                    true);
                 break;
             case Kind::Text:
-                paragraph(c, first, text(e.parts[0], from, to), charFormat(9, false, Ink));
+                addDocument([&](QTextCursor &c) {
+                    c.setBlockFormat(blockFormat(0, pt(3)));
+                    c.insertText(text(e.parts[0], from, to), charFormat(9, false, Ink));
+                });
                 break;
-            case Kind::Rule: {
-                QTextBlockFormat b = blockFormat(0, pt(4));
-                b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-                              QTextLength(QTextLength::PercentageLength, 100));
-                startBlock(c, first, b, charFormat(2, false, RuleColour));
+            case Kind::Rule:
+                addDocument([&](QTextCursor &c) {
+                    QTextBlockFormat b = blockFormat(0, pt(4));
+                    b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                  QTextLength(QTextLength::PercentageLength, 100));
+                    c.setBlockFormat(b);
+                    c.setBlockCharFormat(charFormat(2, false, RuleColour));
+                });
                 break;
-            }
-            case Kind::Line: {
-                breakIfDue(c, first);
-                QTextTable *t = c.insertTable(1, 3, plainTable({34, 32, 34}));
-                const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-                for (int k = 0; k < 3; ++k) {
-                    QTextCursor cell = t->cellAt(0, k).firstCursorPosition();
-                    cell.setBlockFormat(blockFormat(0, 0, align[k]));
-                    cell.insertText(text(e.parts[k], from, to), charFormat(9, false, Ink));
-                }
-                c.movePosition(QTextCursor::End);
-                first = true;
+            case Kind::Line:
+                addDocument([&](QTextCursor &c) {
+                    QTextTable *t = c.insertTable(1, 3, plainTable({34, 32, 34}));
+                    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+                    for (int k = 0; k < 3; ++k) {
+                        QTextCursor cell = t->cellAt(0, k).firstCursorPosition();
+                        cell.setBlockFormat(blockFormat(0, 0, align[k]));
+                        cell.insertText(text(e.parts[k], from, to), charFormat(9, false, Ink));
+                    }
+                });
                 break;
-            }
             case Kind::Pair: {
                 // Neighbouring pairs share one table, two pairs to a row.
                 int n = 1;
                 while (i + n < s.size() && s[i + n].element.kind == Kind::Pair)
                     ++n;
-                breakIfDue(c, first);
-                QTextTableFormat tf = plainTable({17, 33, 17, 33});
-                tf.setBottomMargin(pt(8));
-                QTextTable *t = c.insertTable((n + 1) / 2, 4, tf);
-                for (int k = 0; k < n; ++k) {
-                    const Report::Element &p = s[i + k];
-                    const int row = k / 2, col = (k % 2) * 2;
-                    QTextCursor label = t->cellAt(row, col).firstCursorPosition();
-                    label.insertText(text(p.parts[0], from, to), charFormat(8.5, false, Label));
-                    QTextCursor value = t->cellAt(row, col + 1).firstCursorPosition();
-                    value.insertText(text(p.parts[1], from, to), charFormat(9.5, true, Ink));
-                }
-                c.movePosition(QTextCursor::End);
-                first = true;
+                addDocument([&](QTextCursor &c) {
+                    QTextTableFormat tf = plainTable({17, 33, 17, 33});
+                    tf.setBottomMargin(pt(8));
+                    QTextTable *t = c.insertTable((n + 1) / 2, 4, tf);
+                    for (int k = 0; k < n; ++k) {
+                        const Report::Element &p = s[i + k];
+                        const int row = k / 2, col = (k % 2) * 2;
+                        t->cellAt(row, col).firstCursorPosition().insertText(
+                            text(p.parts[0], from, to), charFormat(8.5, false, Label));
+                        t->cellAt(row, col + 1)
+                            .firstCursorPosition()
+                            .insertText(text(p.parts[1], from, to), charFormat(9.5, true, Ink));
+                    }
+                });
                 i += n - 1;
                 break;
             }
@@ -330,25 +353,24 @@ class ReportPainter {
                 int n = 1;
                 while (i + n < s.size() && s[i + n].element.kind == Kind::Total)
                     ++n;
-                breakIfDue(c, first);
-                QTextTableFormat tf = plainTable({60, 40});
-                tf.setWidth(QTextLength(QTextLength::PercentageLength, 50));
-                tf.setAlignment(Qt::AlignRight);
-                tf.setBackground(TotalFill);
-                tf.setCellPadding(pt(3));
-                tf.setTopMargin(pt(2));
-                tf.setBottomMargin(pt(8));
-                QTextTable *t = c.insertTable(n, 2, tf);
-                for (int k = 0; k < n; ++k) {
-                    const Report::Element &p = s[i + k];
-                    for (int col = 0; col < 2; ++col) {
-                        QTextCursor cell = t->cellAt(k, col).firstCursorPosition();
-                        cell.setBlockFormat(blockFormat(0, 0, Qt::AlignRight));
-                        cell.insertText(text(p.parts[col], from, to), charFormat(10, true, Ink));
+                addDocument([&](QTextCursor &c) {
+                    QTextTableFormat tf = plainTable({60, 40});
+                    tf.setWidth(QTextLength(QTextLength::PercentageLength, 50));
+                    tf.setAlignment(Qt::AlignRight);
+                    tf.setBackground(TotalFill);
+                    tf.setCellPadding(pt(2.5));
+                    tf.setTopMargin(pt(4));
+                    tf.setBottomMargin(pt(8));
+                    QTextTable *t = c.insertTable(n, 2, tf);
+                    for (int k = 0; k < n; ++k) {
+                        for (int col = 0; col < 2; ++col) {
+                            QTextCursor cell = t->cellAt(k, col).firstCursorPosition();
+                            cell.setBlockFormat(blockFormat(0, 0, Qt::AlignRight));
+                            cell.insertText(text(s[i + k].parts[col], from, to),
+                                            charFormat(10, true, Ink));
+                        }
                     }
-                }
-                c.movePosition(QTextCursor::End);
-                first = true;
+                });
                 i += n - 1;
                 break;
             }
@@ -358,76 +380,161 @@ class ReportPainter {
         }
     }
 
-    void insertDetails(QTextCursor &c, int from, int to, bool &first) const {
-        const Section &columns = r.m_details;
-        if (columns.isEmpty())
+    QStringList rowTexts(int row) const {
+        QStringList texts;
+        for (const Report::Element &e : r.m_details)
+            texts << text(e.parts[1], row, row + 1);
+        return texts;
+    }
+
+    // One line unless a text is wider than its column; then it wraps.
+    qreal rowHeight(const QStringList &texts, const QFont &font) const {
+        const QFontMetricsF metrics(font);
+        qreal lines = m_lineHeight;
+        for (int c = 0; c < texts.size(); ++c) {
+            const qreal room = m_columns[c].width() - 2 * CellPadX;
+            if (metrics.horizontalAdvance(texts[c]) > room)
+                lines =
+                    qMax(lines, metrics
+                                    .boundingRect(QRectF(0, 0, room, 1e6),
+                                                  Qt::TextWordWrap | Qt::TextWrapAnywhere, texts[c])
+                                    .height());
+        }
+        return lines + 2 * CellPadY;
+    }
+
+    void addDetails(int from, int to) {
+        if (r.m_details.isEmpty())
             return;
-        // A group without lines (an outer join found none) shows no empty row.
-        QList<int> rows;
+        bool headed = false;
+        int shown = 0;
         for (int i = from; i < to; ++i) {
+            // A group without lines (an outer join found none) shows no empty row.
             bool any = false;
-            for (const Report::Element &e : columns)
+            for (const Report::Element &e : r.m_details)
                 for (const Piece &p : e.parts[1])
                     any = any || (p.kind == Piece::Field && !r.m_rows[i][p.column].isNull());
-            if (any)
-                rows << i;
-        }
-        if (rows.isEmpty())
-            return;
-        breakIfDue(c, first);
-        QList<qreal> widths;
-        for (const Report::Element &e : columns)
-            widths << e.element.width;
-        QTextTableFormat tf = plainTable(widths);
-        tf.setHeaderRowCount(1);
-        tf.setCellPadding(pt(2));
-        tf.setBottomMargin(pt(6));
-        const int cols = int(columns.size());
-        QTextTable *t = c.insertTable(int(rows.size()) + 1, cols, tf);
-
-        QTextTableCellFormat head;
-        head.setBackground(Accent);
-        const QTextCharFormat headText = charFormat(8.5, true, Qt::white);
-        const QTextCharFormat cellText = charFormat(8.5, false, Ink);
-        QTextTableCellFormat stripe;
-        stripe.setBackground(Stripe);
-        QList<QTextBlockFormat> aligned;
-        for (const Report::Element &e : columns) {
-            QTextBlockFormat b;
-            b.setAlignment(e.element.alignment);
-            aligned << b;
-        }
-        QTextCursor cell = t->cellAt(0, 0).firstCursorPosition();
-        for (int col = 0; col < cols; ++col) {
-            t->cellAt(0, col).setFormat(head);
-            cell.setBlockFormat(aligned[col]);
-            cell.insertText(text(columns[col].parts[0], from, to), headText);
-            cell.movePosition(QTextCursor::NextCell);
-        }
-        for (int k = 0; k < rows.size(); ++k) {
-            const int row = rows[k];
-            for (int col = 0; col < cols; ++col) {
-                if (k % 2 == 1)
-                    t->cellAt(k + 1, col).setFormat(stripe);
-                cell.setBlockFormat(aligned[col]);
-                cell.insertText(text(columns[col].parts[1], row, row + 1), cellText);
-                cell.movePosition(QTextCursor::NextCell);
+            if (!any)
+                continue;
+            if (!headed) {
+                m_items.push_back({Item::Headings, {}, from, headingHeight(), true, false});
+                headed = true;
             }
+            m_rowTexts.insert(i, rowTexts(i));
+            m_items.push_back({Item::Row,
+                               {},
+                               i,
+                               rowHeight(m_rowTexts[i], m_detailFont),
+                               false,
+                               shown++ % 2 == 1});
         }
-        c.movePosition(QTextCursor::End);
-        first = true; // the empty block after a table takes what comes next
+        if (!headed)
+            return;
+        // The totals under the rows do not go to a page without any.
+        if (!r.m_groupFooter.isEmpty())
+            m_items.back().keepWithNext = true;
+        m_items.push_back(
+            {Item::Document, nullptr, -1, pt(6), true, false}); // space under the rows
+    }
+
+    qreal headingHeight() const {
+        QStringList headings;
+        for (const Report::Element &e : r.m_details)
+            headings << text(e.parts[0], 0, 0);
+        return rowHeight(headings, m_headingFont);
+    }
+
+    void paginate() {
+        m_pages.assign(1, {});
+        qreal y = 0;
+        int headings = -1; // the headings item of the rows being placed
+        auto newPage = [&] {
+            m_pages.push_back({});
+            y = 0;
+        };
+        for (int i = 0; i < int(m_items.size()); ++i) {
+            const Item &item = m_items[i];
+            if (item.type == Item::PageBreak) {
+                if (y > 0)
+                    newPage();
+                continue;
+            }
+            if (item.type == Item::Headings)
+                headings = i;
+            else if (item.type != Item::Row)
+                headings = -1;
+            // A heading is not left alone at the foot of a page.
+            qreal needed = item.height;
+            for (int j = i; m_items[j].keepWithNext && j + 1 < int(m_items.size()) &&
+                            m_items[j + 1].type != Item::PageBreak;
+                 ++j)
+                needed += m_items[j + 1].height;
+            if (y > 0 && y + needed > m_bodyHeight) {
+                newPage();
+                if (item.type == Item::Row && headings >= 0) {
+                    m_pages.back().push_back({headings, y});
+                    y += m_items[headings].height;
+                }
+            }
+            m_pages.back().push_back({i, y});
+            y += item.height;
+        }
+    }
+
+    void drawItem(QPainter &p, const Item &item, qreal y) const {
+        switch (item.type) {
+        case Item::Document:
+            if (item.doc) {
+                p.save();
+                p.translate(0, y);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, Ink);
+                item.doc->documentLayout()->draw(&p, context);
+                p.restore();
+            }
+            break;
+        case Item::Headings: {
+            p.fillRect(QRectF(0, y, m_width, item.height), Accent);
+            p.setFont(m_headingFont);
+            p.setPen(Qt::white);
+            for (int c = 0; c < m_columns.size(); ++c)
+                drawCell(p, c, y, item.height, text(r.m_details[c].parts[0], 0, 0));
+            break;
+        }
+        case Item::Row: {
+            if (item.stripe)
+                p.fillRect(QRectF(0, y, m_width, item.height), Stripe);
+            p.setFont(m_detailFont);
+            p.setPen(Ink);
+            const QStringList &texts = m_rowTexts[item.row];
+            for (int c = 0; c < m_columns.size(); ++c)
+                drawCell(p, c, y, item.height, texts[c]);
+            break;
+        }
+        case Item::PageBreak:
+            break;
+        }
+    }
+
+    void drawCell(QPainter &p, int c, qreal y, qreal height, const QString &t) const {
+        const QRectF cell(m_columns[c].left() + CellPadX, y + CellPadY,
+                          m_columns[c].width() - 2 * CellPadX, height - 2 * CellPadY);
+        p.drawText(cell,
+                   int(r.m_details[c].element.alignment) | Qt::AlignTop | Qt::TextWordWrap |
+                       Qt::TextWrapAnywhere,
+                   t);
     }
 
     qreal itemHeight(const Report::Element &e) const {
         switch (e.element.kind) {
         case Kind::Heading:
-            return QFontMetricsF(bandFont(13, true)).height() + pt(2);
+            return QFontMetricsF(pixelFont(13, true)).height() + pt(2);
         case Kind::Subheading:
-            return QFontMetricsF(bandFont(10.5, true)).height() + pt(2);
+            return QFontMetricsF(pixelFont(10.5, true)).height() + pt(2);
         case Kind::Rule:
             return pt(4);
         default:
-            return QFontMetricsF(bandFont(8)).height() + pt(1);
+            return QFontMetricsF(pixelFont(8)).height() + pt(1);
         }
     }
 
@@ -452,13 +559,13 @@ class ReportPainter {
                 break;
             case Kind::Heading:
             case Kind::Subheading:
-                p.setFont(bandFont(e.element.kind == Kind::Heading ? 13 : 10.5, true));
+                p.setFont(pixelFont(e.element.kind == Kind::Heading ? 13 : 10.5, true));
                 p.setPen(e.element.kind == Kind::Heading ? Ink : Accent);
                 p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                            text(e.parts[0], 0, rows, page, pages));
                 break;
             case Kind::Line: {
-                p.setFont(bandFont(8));
+                p.setFont(pixelFont(8));
                 p.setPen(Label);
                 const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
                 for (int k = 0; k < 3; ++k)
@@ -467,7 +574,7 @@ class ReportPainter {
                 break;
             }
             default: {
-                p.setFont(bandFont(8));
+                p.setFont(pixelFont(8));
                 p.setPen(Label);
                 const Qt::Alignment align =
                     e.element.kind == Kind::Pair || e.element.kind == Kind::Total ? Qt::AlignRight
@@ -484,7 +591,14 @@ class ReportPainter {
     }
 
     const Report &r;
-    mutable bool m_pageBreak = false;
+    qreal m_width = 0;
+    qreal m_bodyHeight = 0;
+    QList<QRectF> m_columns;
+    QFont m_detailFont, m_headingFont;
+    qreal m_lineHeight = 0;
+    std::vector<Item> m_items;
+    std::vector<std::vector<Placed>> m_pages;
+    QHash<int, QStringList> m_rowTexts;
 };
 
 QPageLayout Report::pageLayout() const {
