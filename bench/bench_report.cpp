@@ -88,13 +88,13 @@ int main(int argc, char **argv) {
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
 
+    auto ms = [](const std::function<void()> &body) { return medianMs(1, body); };
     std::vector<double> whole, query, ratios;
     for (int run = 0; run < 7; ++run) {
-        double opened = 0, rendered = 0, baseline = 0;
         std::optional<Report> report;
-        opened = medianMs(1, [&] { report = Report::open(c, request); });
-        rendered = medianMs(1, [&] { report->writePdf(pdf); });
-        baseline = medianMs(1, [&] { bare(*report, plain); });
+        const double opened = ms([&] { report = Report::open(c, request); });
+        const double rendered = ms([&] { report->writePdf(pdf); });
+        const double baseline = ms([&] { bare(*report, plain); });
         if (report->rowCount() != Invoices)
             return 2;
         whole.push_back(opened + rendered);

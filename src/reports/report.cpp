@@ -114,7 +114,7 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
             return std::nullopt;
         return *it;
     };
-    const SelectionFormula::Condition own_ =
+    const SelectionFormula::Condition fromFile =
         SelectionFormula::translate(d.where, fields, parameters);
     const SelectionFormula::Condition asked =
         SelectionFormula::translate(request.selectionFormula, fields, parameters);
@@ -122,7 +122,7 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
     QString sql = QStringLiteral("select ") + d.select + QStringLiteral("\nfrom ") + d.from;
     QVariantList values;
     QStringList conditions;
-    for (const SelectionFormula::Condition *c : {&own_, &asked}) {
+    for (const SelectionFormula::Condition *c : {&fromFile, &asked}) {
         if (c->sql.isEmpty())
             continue;
         conditions << u'(' + c->sql + u')';
