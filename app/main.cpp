@@ -3,11 +3,14 @@
 #include "clsdividozori.h"
 #include "connection.h"
 #include "demodata.h"
+#include "reportcommand.h"
+#include "reportfiles.h"
 #include "schema.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <cstring>
 #include <memory>
@@ -18,6 +21,14 @@ bool wantsCreate(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--create-empty") || !std::strcmp(argv[i], "--create-demo"))
+            return true;
+    return false;
+}
+
+bool wantsReport(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--report"))
             return true;
     return false;
 }
@@ -44,10 +55,15 @@ int create(Connection &connection, bool demo, int scale)
 int main(int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> app;
-    if (wantsCreate(argc, argv))
+    if (wantsCreate(argc, argv)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else if (wantsReport(argc, argv)) {
+        // Pages are laid out with fonts, but no window ever opens: no display needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("dividozori-host"));
 
     QCommandLineParser parser;
@@ -77,8 +93,18 @@ int main(int argc, char **argv)
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("Extra settlements in the demo, for benchmarks."),
                                    QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Write this report as PDF and exit, e.g. rptCustomerSettlement."),
+                                    QStringLiteral("name"));
+    const QCommandLineOption reportId(QStringLiteral("id"), QStringLiteral("Settlement or document id of --report."),
+                                      QStringLiteral("id"));
+    const QCommandLineOption reportShop(QStringLiteral("shop"),
+                                        QStringLiteral("Shop id of a shop document's --report."),
+                                        QStringLiteral("id"), QStringLiteral("0"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file that --report writes."),
+                                 QStringLiteral("file"));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
-                       createDemo, scale});
+                       createDemo, scale, report, reportId, reportShop, pdf});
     parser.process(*app);
 
     const QString address = parser.value(database);
@@ -97,6 +123,17 @@ int main(int argc, char **argv)
     if (!connection)
         return 1;
 
+    if (parser.isSet(report)) {
+        if (!parser.isSet(reportId) || !parser.isSet(pdf)) {
+            qCritical("--report needs --id and --pdf.");
+            return 2;
+        }
+        return ReportCommand::writePdf(*qobject_cast<Connection *>(connection.get()),
+                                       {parser.value(report), parser.value(reportId).toInt(),
+                                        parser.value(reportShop).toInt(), qint16(parser.value(company).toShort()),
+                                        qint16(parser.value(user).toShort()), parser.value(pdf),
+                                        ReportFiles::applicationFolder()});
+    }
     const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
     if (!date.isValid()) {
         qCritical("The process date must be written yyyy-mm-dd.");

@@ -51,6 +51,7 @@ public:
     void CmdEdit_Click();
     void CmdDelete_Click();
     void cmdClose_Click();
+    void cmdPreview_Click();
 
     FlexGrid *grid() const { return flexMaster; }
     QString rights() const { return strRights; }

@@ -91,6 +91,7 @@ void FrmMaster::buildControls()
     connect(CmdEdit, &QPushButton::clicked, this, &FrmMaster::CmdEdit_Click);
     connect(CmdDelete, &QPushButton::clicked, this, &FrmMaster::CmdDelete_Click);
     connect(CmdClose, &QPushButton::clicked, this, &FrmMaster::cmdClose_Click);
+    connect(cmdpreview, &QPushButton::clicked, this, &FrmMaster::cmdPreview_Click);
     connect(flexMaster, &FlexGrid::enterCell, this, &FrmMaster::flexMaster_EnterCell);
     connect(flexMaster, &FlexGrid::selChange, this, &FrmMaster::flexMaster_SelChange);
     connect(flexMaster, &QAbstractItemView::doubleClicked, this, &FrmMaster::flexMaster_DblClick);

@@ -1,5 +1,8 @@
 #include "schema_parts.h"
 
+#include "dialect.h"
+#include "schema_reportviews.h"
+
 #include "records.h"
 
 namespace Schema {
@@ -144,7 +147,7 @@ QString totalInvoiceReceiptView()
 
 } // namespace
 
-QStringList views(const Dialect &)
+QStringList views(const Dialect &dialect)
 {
     QStringList s;
     s << R"(create view vwfinyearperiod as
@@ -181,18 +184,8 @@ QStringList views(const Dialect &)
              .arg(settledFrom(SourceKind::SpecialReturn, "i"));
     s << totalInvoiceReceiptView();
     s << openInvoicesView();
-    s << R"(create view vwdebitcreditnote as
-        select n.dcncompanyid, n.dcnid, n.dcnno, n.dcndate, n.dcntype, n.dcnamount,
-               n.dcncustomerid, c.customername
-        from debitcreditnote n
-        left join acustomermaster c on c.companyid = n.dcncompanyid and c.customerid = n.dcncustomerid)";
-    s << R"(create view vwcustomersettlementheader as
-        select h.companyid, h.csid as settlementid, h.csno, h.csdate, h.customerid, c.customername,
-               h.departmentid, h.shopid, h.cancelled, h.cancelledremarks, h.financialid,
-               d.csdetailid, d.invoiceamount, d.settlementamount
-        from customersettlementheader h
-        join acustomermaster c on c.companyid = h.companyid and c.customerid = h.customerid
-        left join customersettlementdetail d on d.companyid = h.companyid and d.csid = h.csid)";
+    // What the reports print.
+    s << ReportViews::statements(dialect.isPostgres());
     return s;
 }
 

@@ -58,6 +58,7 @@ public:
     void lvwInvoice_ColumnClick(int position);
     void cmdOk_Click();
     void cmdCancel_Click();
+    void cmdPreview_Click();
 
     InvoiceListView *invoiceList() const { return lvwInvoice; }
     // The settlement the form works on (its id and number once saved); the

@@ -230,6 +230,7 @@ void frmCust::buildControls()
     });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, trap("cmdCancel_Click", &frmCust::cmdCancel_Click, this));
+    connect(cmdPreview, &QPushButton::clicked, this, &frmCust::cmdPreview_Click);
 
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())

@@ -1,0 +1,47 @@
+#include "reportlogon.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+ReportLogOn ReportLogOn::fromSettings() {
+    ReportLogOn l;
+    QString file = qEnvironmentVariable("K2_REPORT_SETTINGS");
+    if (file.isEmpty())
+        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                   .filePath(QStringLiteral("varnet/k2vs5017-reports.ini"));
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("logon"));
+    auto take = [&](QString &value, const char *key, const char *variable) {
+        value = settings.value(QLatin1String(key), value).toString();
+        if (qEnvironmentVariableIsSet(variable))
+            value = qEnvironmentVariable(variable);
+    };
+    take(l.driver, "driver", "K2_REPORT_DRIVER");
+    take(l.dataSource, "datasource", "K2_REPORT_DSN");
+    take(l.database, "database", "K2_REPORT_DATABASE");
+    take(l.user, "user", "K2_REPORT_USER");
+    take(l.password, "password", "K2_REPORT_PASSWORD");
+    return l;
+}
+
+QString ReportLogOn::addressFor(const QString &dataSource) const {
+    QUrl url(dataSource);
+    if (url.scheme() != u"postgresql" && url.scheme() != u"postgres")
+        return dataSource;
+    if (url.userName().isEmpty()) {
+        url.setUserName(user);
+        url.setPassword(password);
+    }
+    if (url.path().size() <= 1)
+        url.setPath(u'/' + database);
+    return url.toString();
+}
+
+QString ReportLogOn::shown(const QString &address) {
+    const QUrl url(address);
+    if (url.scheme().isEmpty() || url.scheme().size() == 1) // a path, or a drive letter
+        return address;
+    return url.toString(QUrl::RemovePassword);
+}

@@ -1,0 +1,116 @@
+#include "reportpreview.h"
+
+#include "basdividozori.h"
+#include "connection.h"
+#include "messagebox.h"
+#include "report.h"
+#include "reportfiles.h"
+#include "reportrequests.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+ReportContext ReportContext::fromSession() {
+    using namespace BasDiviDozori;
+    return {&adoCon(), ReportFiles::applicationFolder(), GIntCompanyID, GIntUserID};
+}
+
+namespace ReportPreview {
+
+namespace {
+Handler &handler() {
+    static Handler h;
+    return h;
+}
+
+const QString ReportsForm = QStringLiteral("Reports");
+} // namespace
+
+void setHandler(Handler h) {
+    handler() = std::move(h);
+}
+
+QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report) {
+    if (handler()) {
+        handler()(*report);
+        return nullptr;
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(report->pageLayout());
+    printer->setDocName(report->title().trimmed());
+    auto *dialog = new QPrintPreviewDialog(printer.get(), parent);
+    dialog->setObjectName(QStringLiteral("ReportPreview"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(report->title());
+    QObject::connect(
+        dialog, &QPrintPreviewDialog::paintRequested, dialog, [report, printer](QPrinter *p) {
+            trapErrors(ReportsForm, QStringLiteral("paintRequested"), [&] { report->render(*p); });
+        });
+    if (auto *bar = dialog->findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *exportPdf = bar->addAction(QStringLiteral("Export PDF..."));
+        exportPdf->setObjectName(QStringLiteral("actionExportPdf"));
+        QObject::connect(exportPdf, &QAction::triggered, dialog, [dialog, report] {
+            trapErrors(ReportsForm, QStringLiteral("ExportPdf"), [&] {
+                const QString file =
+                    QFileDialog::getSaveFileName(dialog, QStringLiteral("Export PDF"),
+                                                 report->title().trimmed() + QStringLiteral(".pdf"),
+                                                 QStringLiteral("PDF files (*.pdf)"));
+                if (!file.isEmpty())
+                    report->writePdf(file);
+            });
+        });
+    }
+    dialog->setWindowState(Qt::WindowMaximized);
+    dialog->show();
+    return dialog;
+}
+
+void previewSource(QWidget *parent, const QString &formName, const ReportContext &context,
+                   SourceKind kind, const QVariant &documentId, const QVariant &shopId) {
+    if (!ReportRequests::hasReport(kind))
+        return;
+    if (!documentId.isValid()) {
+        MessageBoxes::show(parent, ReportRequests::noDocumentMessage(kind));
+        return;
+    }
+    const bool shopKind = kind == SourceKind::GoodsReturn || kind == SourceKind::SpecialReturn;
+    HourGlass wait;
+    try {
+        const QString user =
+            shopKind ? ReportRequests::userName(*context.connection, context.userId) : QString();
+        const ReportRequest request =
+            ReportRequests::forSource(kind, context.applicationFolder, context.companyId,
+                                      documentId.toInt(), shopId.toInt(), user);
+        show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
+    } catch (const std::exception &e) {
+        if (shopKind) {
+            BasDiviDozori::ReportException(formName, ReportRequests::routineName(kind), e,
+                                           BasDiviDozori::GStrMasterNewEditFlag);
+            return;
+        }
+        const auto *known = dynamic_cast<const RuntimeError *>(&e);
+        if (known && (known->number() == ReportFiles::ErrorNumber::FileNotFound ||
+                      known->number() == ReportFiles::ErrorNumber::FileInUse)) {
+            MessageBoxes::show(parent, known->description(), QMessageBox::Ok,
+                               QMessageBox::Critical);
+            BasDiviDozori::ReportException(formName, ReportRequests::routineName(kind), e,
+                                           BasDiviDozori::GStrMasterNewEditFlag);
+        } else {
+            BasDiviDozori::ReportException(formName, QStringLiteral("cmdPreview_Click "), e,
+                                           QStringLiteral("N/A"));
+        }
+    }
+}
+
+void previewSettlement(QWidget *parent, const ReportContext &context, qint32 settlementId) {
+    const QString user = ReportRequests::userName(*context.connection, context.userId);
+    const ReportRequest request = ReportRequests::settlement(context.applicationFolder,
+                                                             context.companyId, settlementId, user);
+    show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
+}
+
+} // namespace ReportPreview
