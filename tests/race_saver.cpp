@@ -1,5 +1,6 @@
 // Saves settlements from a process of its own, as a second desk would:
-// race_saver ADDRESS COUNT RECEIPT INVOICE AMOUNT START_MS
+// race_saver ADDRESS COUNT DOCUMENT INVOICE AMOUNT START_MS [KIND SHOP]
+// (KIND a source kind number, 0 the advance receipt; SHOP its shop)
 // prints one line per save: "saved CSID NUMBER", "refused MESSAGE" or "error MESSAGE".
 #include "connection.h"
 #include "drafts.h"
@@ -12,7 +13,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 7)
+    if (argc != 7 && argc != 9)
         return 2;
     Connection c;
     if (!c.open(QString::fromLocal8Bit(argv[1])))
@@ -25,7 +26,10 @@ int main(int argc, char **argv)
     while (QDateTime::currentMSecsSinceEpoch() < start)
         QThread::msleep(1);
     for (int i = 0; i < count; ++i) {
-        SettlementDraft d = Drafts::Draft(1, SourceKind::AdvanceReceipt, receipt)
+        Drafts::Draft draft(1, argc == 9 ? SourceKind(atoi(argv[7])) : SourceKind::AdvanceReceipt, receipt);
+        if (argc == 9)
+            draft.shop(atoi(argv[8]));
+        SettlementDraft d = draft
                                 .add(Drafts::line("Central Shop", "SS", "1000000.00", amount,
                                                   invoice.toInt(), "SSALES", 1));
         try {

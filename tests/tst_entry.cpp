@@ -12,6 +12,7 @@
 #include "suitecomponents.h"
 #include "testsupport.h"
 #include "textforms.h"
+#include "validation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +31,8 @@ using namespace BasDiviDozori;
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
+    void savedIntoAnotherYear_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void savedIntoAnotherYear();
     void pastedNegativeAmountIsRefused();
     void noHourglassOverTheEntryWindow();
     void numberingRefusalIsNoError();
@@ -804,6 +807,30 @@ void TestEntry::numberingRefusalIsNoError()
     QCOMPARE(messages.messages[0].icon, QMessageBox::Information);
     QVERIFY(e.form->isVisible());
     QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), 0);
+}
+
+void TestEntry::savedIntoAnotherYear()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Entry e(db);
+    MessageRecorder messages;
+    messages.answer(QMessageBox::Yes);
+    // April 2027 lies in year 4, open but not current: the manager may post there.
+    e.form->dtpSettleDate->setDate(QDate(2027, 4, 15));
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->optAuto->click();
+    e.form->cmdOk->click();
+    QCOMPARE(messages.texts(), QStringList{OtherYearQuestion});
+    QVERIFY(!e.form->isVisible());
+    // Year 4 has neither settlements nor a prefix: its numbers start at 1.
+    QCOMPARE(e.form->settlementNo(), QStringLiteral("1"));
+    QCOMPARE(db.connection().scalar(QStringLiteral("select csno from customersettlementheader where csid = ?"),
+                                    {e.form->settlementId()}).toString(), QStringLiteral("1"));
+    QCOMPARE(db.connection().scalar(QStringLiteral("select financialid from customersettlementheader where csid = ?"),
+                                    {e.form->settlementId()}).toInt(), 4);
+    QCOMPARE(TextForms::toDate(db.connection().scalar(QStringLiteral("select csdate from customersettlementheader where csid = ?"),
+                                                      {e.form->settlementId()})), QDate(2027, 4, 15));
 }
 
 QTEST_MAIN(TestEntry)

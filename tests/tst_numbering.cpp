@@ -40,6 +40,7 @@ void TestNumbering::numbering_data()
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
         *row("prefix rule continues the highest") << e << "" << 3 << 1 << 0 << "ST/11";
+        *row("prefix rule, second department") << e << "" << 3 << 2 << 0 << "RT/3";
         *row("prefix rule, all years and departments") << e << "update customersettlementheader set csno = 'ST/41' where csid = 4" << 3 << 1 << 0 << "ST/42";
         *row("no prefix row: plain numbers") << e << "delete from aprefix; update customersettlementheader set csno = cast(csid as varchar(10)) where csid < 9" << 3 << 1 << 0 << "9";
         *row("prefix rule at its limit") << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1 << 0 << "!";

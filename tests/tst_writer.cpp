@@ -34,6 +34,8 @@ private slots:
     void faultAtEachWriteStep();
     void twoDesks_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
     void twoDesks();
+    void twoDesksSpendOneShopDocument_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twoDesksSpendOneShopDocument();
 };
 
 void TestWriter::detailRows_data()
@@ -243,6 +245,44 @@ void TestWriter::faultAtEachWriteStep()
     QCOMPARE(snapshot(c), before);
 }
 
+namespace {
+// Two desks, each a process of its own, start saving at the same moment:
+// race_saver ADDRESS COUNT DOCUMENT INVOICE AMOUNT START [KIND SHOP].
+QStringList raceDesks(QStringList args, const QStringList &kindAndShop = {})
+{
+    args << QString::number(QDateTime::currentMSecsSinceEpoch() + 700) << kindAndShop;
+    QList<QProcess *> desks;
+    for (int i = 0; i < 2; ++i) {
+        auto *p = new QProcess;
+        p->start(QStringLiteral(RACE_SAVER), args);
+        desks << p;
+    }
+    QStringList lines;
+    for (QProcess *p : desks) {
+        if (!p->waitForFinished(120000))
+            lines << QStringLiteral("timeout");
+        lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        delete p;
+    }
+    return lines;
+}
+} // namespace
+
+void TestWriter::twoDesksSpendOneShopDocument()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Shop credit note SCN301 of Central Shop has 300.50 open; both desks take it all at once.
+    const QStringList lines = raceDesks({db.address(), "1", "301", "903", "300.50"},
+                                        {QString::number(int(SourceKind::ShopCreditNote)), "1"});
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral(
+                 "select losdcnamount - settled from vwshopcustomercreditnotes where losdcnid = 301 and losdcnshopid = 1"))),
+             Money());
+}
+
 void TestWriter::twoDesks()
 {
     QFETCH(QString, engine);
@@ -250,23 +290,8 @@ void TestWriter::twoDesks()
     Connection &c = db.connection();
     // Receipt 101 has 1917.00 open; two desks settle 1.00 at a time against one invoice.
     const Money before = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903);
-    auto run = [&](int count, const QString &amount) -> QStringList {
-        const qint64 start = QDateTime::currentMSecsSinceEpoch() + 700;
-        QList<QProcess *> desks;
-        for (int i = 0; i < 2; ++i) {
-            auto *p = new QProcess(this);
-            p->start(QStringLiteral(RACE_SAVER), {db.address(), QString::number(count), "101", "903", amount,
-                                                  QString::number(start)});
-            desks << p;
-        }
-        QStringList lines;
-        for (QProcess *p : desks) {
-            if (!p->waitForFinished(120000))
-                lines << QStringLiteral("timeout");
-            lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-            delete p;
-        }
-        return lines;
+    auto run = [&](int count, const QString &amount) {
+        return raceDesks({db.address(), QString::number(count), "101", "903", amount});
     };
     QStringList lines;
     lines = run(15, QStringLiteral("1.00"));
