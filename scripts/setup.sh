@@ -5,7 +5,7 @@ PROJECT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$PROJECT_ROOT/build}
 
 PACKAGES=(g++ cmake make qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
-          libgl-dev postgresql xvfb x11vnc poppler-utils fonts-dejavu-core)
+          libgl-dev postgresql xvfb x11vnc poppler-utils fonts-dejavu-core clang-format)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
