@@ -32,20 +32,23 @@ void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, 
         flexMaster->setRows(2);
         flexMaster->setColWidth(ColId, 0);
 
-        SettlementList::Rows fetched = SettlementList::fetch(adoCon(), query, [] {
-            // Keeps the window painting during a long fill; input waits until
-            // the grid is complete.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        const int fields = fetched.fields;
-        QList<int> longest(fields, 0);
+        QList<int> longest;
         QList<FlexGridModel::Row> rows;
-        rows.reserve(fetched.rows.size());
-        for (QStringList &cells : fetched.rows) {
-            for (int i = 0; i < fields; ++i)
-                longest[i] = qMax(longest[i], int(cells[i].size()));
-            rows.append({std::move(cells), {}});
-        }
+        const int fields = SettlementList::fetchEach(
+            adoCon(), query,
+            [&](QStringList &&cells) {
+                if (longest.size() < cells.size())
+                    longest.resize(cells.size(), 0);
+                for (int i = 0; i < cells.size(); ++i)
+                    longest[i] = qMax(longest[i], int(cells[i].size()));
+                rows.append({std::move(cells), {}});
+            },
+            [] {
+                // Keeps the window painting during a long fill; input waits until
+                // the grid is complete.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        longest.resize(fields, 0);
         if (rows.isEmpty()) {
             FlexGridModel::Row empty;
             empty.cells.resize(fields);

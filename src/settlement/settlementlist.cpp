@@ -54,12 +54,11 @@ qint16 userGroup(Connection &c, qint16 userId)
             .toInt());
 }
 
-Rows fetch(Connection &c, const BoundQuery &q, const std::function<void()> &progress)
+int fetchEach(Connection &c, const BoundQuery &q, const std::function<void(QStringList &&)> &row,
+              const std::function<void()> &progress)
 {
     RecordSet rs = c.openRecordSet(q.sql, q.params);
-    Rows result;
-    const int fields = result.fields = rs.fieldCount();
-    QList<QStringList> &rows = result.rows;
+    const int fields = rs.fieldCount();
     int count = 0;
     for (; !rs.eof(); rs.moveNext()) {
         QStringList cells;
@@ -68,10 +67,18 @@ Rows fetch(Connection &c, const BoundQuery &q, const std::function<void()> &prog
             const QVariant v = rs.field(i);
             cells.append(i == Date ? TextForms::date(TextForms::toDate(v)) : TextForms::fieldText(v));
         }
-        rows.append(std::move(cells));
+        row(std::move(cells));
         if (progress && ++count % 100 == 0)
             progress();
     }
+    return fields;
+}
+
+Rows fetch(Connection &c, const BoundQuery &q, const std::function<void()> &progress)
+{
+    Rows result;
+    result.fields = fetchEach(
+        c, q, [&](QStringList &&cells) { result.rows.append(std::move(cells)); }, progress);
     return result;
 }
 
