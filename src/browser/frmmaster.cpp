@@ -128,6 +128,7 @@ void FrmMaster::buildControls()
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
+    connectSearchBar();
 }
 
 int FrmMaster::showModal()
