@@ -2,6 +2,7 @@
 #include "demodata.h"
 #include "flexgrid.h"
 #include "frmmaster.h"
+#include "schema.h"
 #include "search.h"
 #include "testsupport.h"
 
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace BasDiviDozori;
 
@@ -130,6 +132,7 @@ class TestSearch : public QObject {
     void newestThousandAreKept();
     void emptyTextIsTheBrowserWindow_data();
     void emptyTextIsTheBrowserWindow();
+    void schemaWithoutTrigramExtension();
 
     void sortByHeading_data();
     void sortByHeading();
@@ -407,6 +410,51 @@ void TestSearch::emptyTextIsTheBrowserWindow() {
     std::reverse(expected.begin(), expected.end());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(numbers(db.connection(), *search), expected);
+}
+
+void TestSearch::schemaWithoutTrigramExtension() {
+    const QString server = qEnvironmentVariable("K2_TEST_PG_URL");
+    if (server.isEmpty())
+        QSKIP("needs a PostgreSQL server");
+    const QString indexesSql = QStringLiteral(
+        "select indexname from pg_indexes where tablename = 'customersettlementheader' "
+        "and indexname like 'ix_csh_number%' order by indexname");
+    {
+        TestDatabase db(QStringLiteral("postgresql"), TestDatabase::Fill::Schema);
+        QCOMPARE(dump(db.connection(), indexesSql),
+                 (QStringList{"ix_csh_number", "ix_csh_number_trgm"}));
+    }
+    // A desk that may create tables but no extension in its database.
+    const QString name = QStringLiteral("k2t_notrgm_%1").arg(QCoreApplication::applicationPid());
+    Connection admin;
+    QVERIFY(admin.open(server));
+    admin.execute(QStringLiteral("drop database if exists ") + name);
+    admin.execute(QStringLiteral("drop role if exists ") + name);
+    admin.execute(QStringLiteral("create role ") + name + QStringLiteral(" login"));
+    admin.execute(QStringLiteral("create database ") + name);
+    admin.execute(QStringLiteral("revoke create on database ") + name +
+                  QStringLiteral(" from public"));
+    QUrl url(server);
+    url.setPath(u'/' + name);
+    {
+        Connection owner;
+        QVERIFY(owner.open(url.toString()));
+        owner.execute(QStringLiteral("grant create, usage on schema public to ") + name);
+    }
+    url.setUserName(name);
+    {
+        Connection desk;
+        QVERIFY(desk.open(url.toString()));
+        QVERIFY_SQL(Schema::create(desk));
+        QVERIFY_SQL(DemoData::generate(desk));
+        QCOMPARE(dump(desk, indexesSql), QStringList{"ix_csh_number"});
+        const std::optional<BoundQuery> q =
+            Search::searchAllQuery(desk, {1, 0, DemoData::CurrentYear, WindowStart,
+                                          QStringLiteral("Settlment No"), QStringLiteral("T/1")});
+        QCOMPARE(numbers(desk, *q), (QStringList{"ST/10", "ST/1", "RT/1"}));
+    }
+    admin.execute(QStringLiteral("drop database ") + name);
+    admin.execute(QStringLiteral("drop role ") + name);
 }
 
 void TestSearch::sortByHeading_data() {
