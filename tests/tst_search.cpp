@@ -144,6 +144,8 @@ class TestSearch : public QObject {
     void searchAllFromTheWindow_data();
     void searchAllFromTheWindow();
     void searchAllNeitherYesNorNoChangesNothing();
+    void savedRowsRefreshAfterSearchAll_data();
+    void savedRowsRefreshAfterSearchAll();
 };
 
 void TestSearch::sortedRows_data() {
@@ -657,6 +659,41 @@ void TestSearch::searchAllNeitherYesNorNoChangesNothing() {
     QCOMPARE(b.combo("cboSearch")->currentText(), QStringLiteral("Cancelled"));
     QCOMPARE(b.column(1), before);
     QCOMPARE(before.size(), 8);
+}
+
+void TestSearch::savedRowsRefreshAfterSearchAll_data() {
+    TestDatabase::addEngineColumn();
+    TestDatabase::addEngineRows();
+}
+
+void TestSearch::savedRowsRefreshAfterSearchAll() {
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Browser b(db);
+    b.choose("cboSearch", QStringLiteral("Customer Name"));
+    b.control<QCheckBox>("chkSearchAll")->setChecked(true);
+    b.type(QStringLiteral("adriatic"));
+    QTest::keyClick(b.text(), Qt::Key_Return);
+    QCOMPARE(b.column(1), (QStringList{"ST/1", "ST/10"}));
+
+    // The list's own statement, with its bound text, finds the saved rows again.
+    Connection &c = db.connection();
+    b.grid()->selectWholeRow(2);
+    c.execute(QStringLiteral("update customersettlementheader set cancelled = 1 where csid = 8"));
+    GStrMasterNewEditFlag = QStringLiteral("E");
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {8}, 8);
+    QCOMPARE(b.grid()->textMatrix(2, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+
+    c.execute(
+        QStringLiteral(
+            "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+            "departmentid, receiptid, cancelled, financialid) values (1, 10, 'ST/11', ?, 1, 1, "
+            "101, 0, 3)"),
+        {QDate(2026, 12, 9)});
+    GStrMasterNewEditFlag = QStringLiteral("N");
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
+    QCOMPARE(b.column(1), (QStringList{"ST/1", "ST/10", "ST/11"}));
+    QCOMPARE(b.grid()->textMatrix(3, FrmMaster::ColReference), QStringLiteral("RV101"));
 }
 
 QTEST_MAIN(TestSearch)

@@ -58,8 +58,10 @@ bool isDescending(SortMode mode) {
     return mode == SortMode::GenericDescending || mode == SortMode::StringDescending;
 }
 
-// The part of the settlement list every statement shares: the browser's
-// columns, its joins and the company, customer and year conditions.
+// The browser's columns and joins with the company, customer and year
+// conditions. The customer comes first: SQLite joins in the written order
+// after a cross join, so a customer's name is tested before the source
+// documents are looked up; PostgreSQL plans the order itself.
 const char *const ListSelect =
     "select cs.CSID, cs.CSNo, cs.CSDate, "
     "case when cs.receiptid is not null then r.ReceiptNo "
@@ -68,16 +70,15 @@ const char *const ListSelect =
     "when cs.losdcnid is not null then spi.IhInvoiceNo end as ReceiptNo, "
     "c.CustomerName, "
     "case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled "
-    "from CustomerSettlementHeader cs "
-    "left outer join Receiptvoucherheader r on cs.companyid = r.companyid and cs.receiptid = "
-    "r.receiptid "
+    "from CustomerSettlementHeader cs cross join aCustomerMaster c "
+    "left outer join Receiptvoucherheader r "
+    "on cs.companyid = r.companyid and cs.receiptid = r.receiptid "
     "left outer join debitcreditnote dcn on cs.companyid = dcn.dcncompanyid and cs.dcnid = "
     "dcn.dcnid "
     "left outer join losgoodsreturnnoteheader g on cs.companyid = g.GrnCompanyID "
     "and cs.shopid = g.grnhshopid and cs.losGoodsreturnnoteID = g.GrnhGoodsreturnnoteID "
     "left outer join losSpecialInvoiceHeader spi on cs.shopid = spi.ihshopid "
-    "and cs.losdcnid = spi.ihinvoiceid, "
-    "aCustomerMaster c "
+    "and cs.losdcnid = spi.ihinvoiceid "
     "where cs.CompanyID = ? and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid "
     "and cs.FinancialID = ? ";
 
