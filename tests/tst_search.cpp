@@ -126,6 +126,8 @@ class TestSearch : public QObject {
 
     void searchAll_data();
     void searchAll();
+    void cancelledFlag_data();
+    void cancelledFlag();
     void hostileText_data();
     void hostileText();
     void newestThousandAreKept_data();
@@ -294,6 +296,40 @@ void TestSearch::searchAll() {
     QStringList got;
     QVERIFY_SQL(got = numbers(db.connection(), *q));
     QCOMPARE(got, found);
+}
+
+void TestSearch::cancelledFlag_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("searched");
+    QTest::addColumn<QStringList>("found");
+    const QStringList live{"ST/10", "ST/9", "ST/3", "ST/2", "ST/1", "RT/2", "RT/1"};
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name, const QString &text, bool searched,
+                       const QStringList &found) {
+            QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)))
+                << e << text << searched << found;
+        };
+        row("yes", "yes", true, {"ST/4"});
+        row("Y wins over N", "ny", true, {"ST/4"});
+        row("no", "No", true, live);
+        row("neither Y nor N", "abc", false, {});
+        row("blanks only", "   ", false, {});
+    }
+}
+
+void TestSearch::cancelledFlag() {
+    QFETCH(QString, engine);
+    QFETCH(QString, text);
+    QFETCH(bool, searched);
+    QFETCH(QStringList, found);
+    TestDatabase db(engine);
+    const std::optional<BoundQuery> q =
+        Search::searchAllQuery(db.connection(), {1, 0, DemoData::CurrentYear, WindowStart,
+                                                 QStringLiteral("Cancelled"), text});
+    QCOMPARE(q.has_value(), searched);
+    if (q)
+        QCOMPARE(numbers(db.connection(), *q), found);
 }
 
 void TestSearch::hostileText_data() {
