@@ -53,6 +53,19 @@ public:
     void cmdClose_Click();
     void cmdPreview_Click();
 
+    // The search bar: sorting by a column, finding as the user types, and
+    // Search All from the database.
+    void cboColNames_Click();
+    void optAscend_Click();
+    void optDescend_Click();
+    void txtsearch_KeyPress(int &keyAscii);
+    void txtsearch_KeyUp(int keyCode);
+    void searchtheword();
+    void SearchTheWordFromTable();
+    // Sorts the grid's rows by a column in a flex grid sort mode, unless they already are.
+    void sortGrid(int column, int mode);
+    void connectSearchBar();
+
     FlexGrid *grid() const { return flexMaster; }
     QString rights() const { return strRights; }
     QDate fromDate() const { return dtFromDate; }

@@ -104,5 +104,6 @@ void FrmMaster::buildControls()
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
+    connectSearchBar();
 }
 

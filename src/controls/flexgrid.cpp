@@ -46,12 +46,15 @@ void FlexGridModel::reset(int columns, QList<Row> rows)
     beginResetModel();
     m_columns = qMax(1, columns);
     m_rows = std::move(rows);
+    unsorted();
     endResetModel();
 }
 
 void FlexGridModel::resizeRows(int count)
 {
     const int old = int(m_rows.size());
+    if (count != old)
+        unsorted();
     if (count > old) {
         beginInsertRows({}, old, count - 1);
         m_rows.resize(count);
@@ -80,6 +83,7 @@ void FlexGridModel::setColumns(int count)
 void FlexGridModel::appendRow(Row row)
 {
     const int at = int(m_rows.size());
+    unsorted();
     beginInsertRows({}, at, at);
     m_rows.append(std::move(row));
     endInsertRows();
@@ -91,6 +95,8 @@ void FlexGridModel::setCell(int row, int column, const QString &text)
     if (r.cells.size() <= column)
         r.cells.resize(column + 1);
     r.cells[column] = text;
+    if (column == m_sortedColumn)
+        unsorted();
     emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
@@ -106,6 +112,28 @@ void FlexGridModel::setHeading(int column, const QString &text)
         m_headings.resize(column + 1);
     m_headings[column] = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void FlexGridModel::reorderRows(const std::vector<int> &order, int column, int mode) {
+    Q_ASSERT(order.size() == size_t(m_rows.size()));
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<Row> rows;
+    rows.reserve(m_rows.size());
+    std::vector<int> moved(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        rows.append(std::move(m_rows[order[i]]));
+        moved[order[i]] = int(i);
+    }
+    m_rows = std::move(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before)
+        after.append(index(moved[i.row()], i.column()));
+    changePersistentIndexList(before, after);
+    m_sortedColumn = column;
+    m_sortedMode = mode;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void FlexGridModel::clearHeadings()

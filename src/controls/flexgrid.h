@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTableView>
+#include <vector>
 
 // Rows of text behind the browser grid. Row 0 of the grid vocabulary is the
 // heading row; data row r is model row r - 1.
@@ -31,10 +32,20 @@ public:
     QString heading(int column) const { return m_headings.value(column); }
     void clearHeadings();
 
-private:
+    // Puts the rows in a new order (order[new] = old model row), remembered
+    // as sorted by column and mode; persistent indexes follow their rows.
+    void reorderRows(const std::vector<int> &order, int column, int mode);
+    // What the rows are sorted by until a row or that column changes; mode 0 when unsorted.
+    int sortedColumn() const { return m_sortedColumn; }
+    int sortedMode() const { return m_sortedMode; }
+
+  private:
     int m_columns = 1;
     QList<Row> m_rows;
     QList<QString> m_headings;
+    int m_sortedColumn = -1;
+    int m_sortedMode = 0;
+    void unsorted() { m_sortedColumn = -1, m_sortedMode = 0; }
 };
 
 Q_DECLARE_TYPEINFO(FlexGridModel::Row, Q_RELOCATABLE_TYPE);

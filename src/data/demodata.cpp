@@ -327,7 +327,51 @@ void generate(Connection &connection, const Options &options)
                          QLatin1String(k.shopColumn)));
 
     // Volume for benchmarks: each settlement spends its own receipt on its own
-    // sales invoice, dated inside the window.
+    // sales invoice, dated inside the window. Rows go in hundreds to a
+    // statement: one statement a row costs a server round trip each.
+    struct Batch {
+        const char *table, *columns;
+        int width;
+        QVariantList values;
+    };
+    Batch batches[] = {
+        {"receiptvoucherheader",
+         "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, "
+         "advanceamount, cancelled",
+         9,
+         {}},
+        {"losinvoiceheader",
+         "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, "
+         "ihinvoiceamount, ihsettledamount",
+         8,
+         {}},
+        {"customersettlementheader",
+         "companyid, csid, csno, csdate, customerid, departmentid, shopid, receiptid, cancelled, "
+         "cancelledremarks, financialid",
+         11,
+         {}},
+        {"customersettlementdetail",
+         "companyid, csid, csdetailid, losinvoiceid, shopid, invoiceamount, settlementamount",
+         7,
+         {}},
+    };
+    auto flush = [&] {
+        for (Batch &b : batches) {
+            if (b.values.isEmpty())
+                continue;
+            const QString row = u'(' + QStringList(b.width, QStringLiteral("?")).join(u',') + u')';
+            const QStringList rows(b.values.size() / b.width, row);
+            connection.execute(
+                QStringLiteral("insert into %1 (%2) values %3")
+                    .arg(QLatin1String(b.table), QLatin1String(b.columns), rows.join(u',')),
+                b.values);
+            b.values.clear();
+        }
+    };
+    // The server planned its key checks once, on tables that were nearly
+    // empty; planned afresh they look the growing header up by its key.
+    if (options.scaleSettlements > 0 && connection.dialect().isPostgres())
+        connection.execute(QStringLiteral("set local plan_cache_mode = force_custom_plan"));
     const int first = ids.csid + 1;
     for (int k = 0; k < options.scaleSettlements; ++k) {
         const int csid = first + k;
@@ -338,17 +382,21 @@ void generate(Connection &connection, const Options &options)
         const int receipt = 100000 + k;
         const int invoice = 100000 + k;
         const bool cancelled = k % 50 == 0;
-        w.insert("receiptvoucherheader",
-                 "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, advanceamount, cancelled",
-                 {1, receipt, QStringLiteral("RV%1").arg(receipt), date, customerId, shop, money(cents),
-                  money(cents), 0});
-        shopInvoice(w, invoiceKindInfo(InvoiceKind::SSales), shop, invoice,
-                    QStringLiteral("SS%1").arg(invoice), date, customerId, money(cents),
-                    money(cancelled ? 0 : cents));
-        header(w, {csid, QStringLiteral("B/%1").arg(k + 1), date, customerId, shop, QVariant(),
-                   SourceKind::AdvanceReceipt, receipt, 3, cancelled});
-        detail(csid, 1, InvoiceKind::SSales, invoice, shop, cents, cents);
+        batches[0].values << 1 << receipt << QStringLiteral("RV%1").arg(receipt) << date
+                          << customerId << shop << money(cents) << money(cents) << 0;
+        batches[1].values << 1 << shop << invoice << QStringLiteral("SS%1").arg(invoice) << date
+                          << customerId << money(cents) << money(cancelled ? 0 : cents);
+        batches[2].values << 1 << csid << QStringLiteral("B/%1").arg(k + 1) << date << customerId
+                          << shop << QVariant() << receipt << (cancelled ? 1 : 0)
+                          << (cancelled
+                                  ? QVariant(QStringLiteral("Entered against the wrong customer"))
+                                  : QVariant())
+                          << 3;
+        batches[3].values << 1 << csid << 1 << invoice << shop << money(cents) << money(cents);
+        if ((k + 1) % 500 == 0)
+            flush();
     }
+    flush();
     transaction.commit();
 }
 
