@@ -67,44 +67,45 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("dividozori-host"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Customer settlement on a Varnet company database."));
+    parser.setApplicationDescription(
+        QStringLiteral("Customer settlement on a Varnet company database."));
     parser.addHelpOption();
     const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("SQLite file or postgresql:// URL."),
-                                      QStringLiteral("address"), QStringLiteral("varnet.sqlite"));
+        QStringLiteral("SQLite file or postgresql:// URL."), QStringLiteral("address"),
+        QStringLiteral("varnet.sqlite"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company id."),
-                                     QStringLiteral("id"), QStringLiteral("1"));
+        QStringLiteral("id"), QStringLiteral("1"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User id."),
-                                  QStringLiteral("id"), QStringLiteral("1"));
+        QStringLiteral("id"), QStringLiteral("1"));
     const QCommandLineOption department(QStringLiteral("department"),
-                                        QStringLiteral("Department id, 0 for none."),
-                                        QStringLiteral("id"), QStringLiteral("0"));
-    const QCommandLineOption year(QStringLiteral("financial-year"), QStringLiteral("Financial year id."),
-                                  QStringLiteral("id"), QString::number(DemoData::CurrentYear));
+        QStringLiteral("Department id, 0 for none."), QStringLiteral("id"), QStringLiteral("0"));
+    const QCommandLineOption year(QStringLiteral("financial-year"),
+        QStringLiteral("Financial year id."), QStringLiteral("id"),
+        QString::number(DemoData::CurrentYear));
     const QCommandLineOption processDate(QStringLiteral("process-date"),
-                                         QStringLiteral("Process date, yyyy-mm-dd."), QStringLiteral("date"),
-                                         DemoData::ProcessDate.toString(Qt::ISODate));
-    const QCommandLineOption caption(QStringLiteral("caption"), QStringLiteral("Message box title."),
-                                     QStringLiteral("text"), QStringLiteral("Varnet"));
-    const QCommandLineOption createEmpty(QStringLiteral("create-empty"),
-                                         QStringLiteral("Create the suite's tables and exit."));
+        QStringLiteral("Process date, yyyy-mm-dd."), QStringLiteral("date"),
+        DemoData::ProcessDate.toString(Qt::ISODate));
+    const QCommandLineOption caption(QStringLiteral("caption"),
+        QStringLiteral("Message box title."), QStringLiteral("text"), QStringLiteral("Varnet"));
+    const QCommandLineOption createEmpty(
+        QStringLiteral("create-empty"), QStringLiteral("Create the suite's tables and exit."));
     const QCommandLineOption createDemo(QStringLiteral("create-demo"),
-                                        QStringLiteral("Create the tables with the demo data and exit."));
+        QStringLiteral("Create the tables with the demo data and exit."));
     const QCommandLineOption scale(QStringLiteral("scale"),
-                                   QStringLiteral("Extra settlements in the demo, for benchmarks."),
-                                   QStringLiteral("count"), QStringLiteral("0"));
+        QStringLiteral("Extra settlements in the demo, for benchmarks."), QStringLiteral("count"),
+        QStringLiteral("0"));
     const QCommandLineOption report(QStringLiteral("report"),
-                                    QStringLiteral("Write this report as PDF and exit, e.g. rptCustomerSettlement."),
-                                    QStringLiteral("name"));
-    const QCommandLineOption reportId(QStringLiteral("id"), QStringLiteral("Settlement or document id of --report."),
-                                      QStringLiteral("id"));
+        QStringLiteral("Write this report as PDF and exit, e.g. rptCustomerSettlement."),
+        QStringLiteral("name"));
+    const QCommandLineOption reportId(QStringLiteral("id"),
+        QStringLiteral("Settlement or document id of --report."), QStringLiteral("id"));
     const QCommandLineOption reportShop(QStringLiteral("shop"),
-                                        QStringLiteral("Shop id of a shop document's --report."),
-                                        QStringLiteral("id"), QStringLiteral("0"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file that --report writes."),
-                                 QStringLiteral("file"));
+        QStringLiteral("Shop id of a shop document's --report."), QStringLiteral("id"),
+        QStringLiteral("0"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+        QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
-                       createDemo, scale, report, reportId, reportShop, pdf});
+        createDemo, scale, report, reportId, reportShop, pdf});
     parser.process(*app);
 
     const QString address = parser.value(database);
@@ -112,8 +113,8 @@ int main(int argc, char **argv)
         Connection target;
         QString error;
         if (!target.open(address, &error)) {
-            qCritical("Cannot open the database %s: %s", qPrintable(Connection::displayAddress(address)),
-                      qPrintable(error));
+            qCritical("Cannot open the database %s: %s",
+                qPrintable(Connection::displayAddress(address)), qPrintable(error));
             return 1;
         }
         return create(target, parser.isSet(createDemo), parser.value(scale).toInt());
@@ -129,10 +130,9 @@ int main(int argc, char **argv)
             return 2;
         }
         return ReportCommand::writePdf(*qobject_cast<Connection *>(connection.get()),
-                                       {parser.value(report), parser.value(reportId).toInt(),
-                                        parser.value(reportShop).toInt(), qint16(parser.value(company).toShort()),
-                                        qint16(parser.value(user).toShort()), parser.value(pdf),
-                                        ReportFiles::applicationFolder()});
+            {parser.value(report), parser.value(reportId).toInt(), parser.value(reportShop).toInt(),
+                qint16(parser.value(company).toShort()), qint16(parser.value(user).toShort()),
+                parser.value(pdf), ReportFiles::applicationFolder()});
     }
     const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
     if (!date.isValid()) {

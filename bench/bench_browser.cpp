@@ -1,7 +1,7 @@
 // Time from Show to a filled browser grid against the bare browser query on
 // the same database through the same driver, and the process's peak memory.
-#include "benchsupport.h"
 #include "basdividozori.h"
+#include "benchsupport.h"
 #include "clsdividozori.h"
 #include "connection.h"
 #include "demodata.h"
@@ -40,9 +40,10 @@ int main(int argc, char **argv)
         q.setForwardOnly(true);
         q.prepare(query.sql);
         for (int i = 0; i < query.params.size(); ++i)
-            q.bindValue(i, query.params[i].typeId() == QMetaType::QDate
-                               ? QVariant(query.params[i].toDate().toString(Qt::ISODate))
-                               : query.params[i]);
+            q.bindValue(i,
+                query.params[i].typeId() == QMetaType::QDate
+                    ? QVariant(query.params[i].toDate().toString(Qt::ISODate))
+                    : query.params[i]);
         q.exec();
         bareRows = 0;
         while (q.next()) {
@@ -93,7 +94,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "grid has %d rows, the query %d\n", gridRows, bareRows);
         return 1;
     }
-    std::printf("# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
+    std::printf(
+        "# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
     figure("browser_open_ratio", median(ratios));
     figure("browser_open_peak_mb", peakMb());
     return 0;

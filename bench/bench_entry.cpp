@@ -26,14 +26,25 @@ constexpr int Customer = 70;
 void addCustomer(Connection &c, int documents)
 {
     Transaction t(c);
-    c.execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, currencyid) values (1, ?, 'Busy Wholesaler', 1)"), {Customer});
-    c.execute(QStringLiteral("insert into ausergroupcusgroupdetails (usergroupid, cusgroupid) values (1, ?)"), {Customer});
-    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, ?, ?, ?, ?, 1, ?, 0)"),
-              {700000, QStringLiteral("RV700000"), QDate(2026, 1, 5), Customer, QVariant::fromValue(Money::fromCents(documents * 40000LL))});
+    c.execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, "
+                             "currencyid) values (1, ?, 'Busy Wholesaler', 1)"),
+        {Customer});
+    c.execute(QStringLiteral(
+                  "insert into ausergroupcusgroupdetails (usergroupid, cusgroupid) values (1, ?)"),
+        {Customer});
+    c.execute(
+        QStringLiteral(
+            "insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, "
+            "customerid, departmentid, advanceamount, cancelled) values (1, ?, ?, ?, ?, 1, ?, 0)"),
+        {700000, QStringLiteral("RV700000"), QDate(2026, 1, 5), Customer,
+            QVariant::fromValue(Money::fromCents(documents * 40000LL))});
     for (int i = 0; i < documents; ++i)
-        c.execute(QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount) values (1, 1, ?, ?, ?, ?, ?, 0)"),
-                  {700000 + i, QStringLiteral("BW%1").arg(i), QDate(2025, 1, 1).addDays(i % 700), Customer,
-                   QVariant::fromValue(Money::fromCents(1000 + (i * 7919) % 90000))});
+        c.execute(
+            QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, "
+                           "ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, "
+                           "ihsettledamount) values (1, 1, ?, ?, ?, ?, ?, 0)"),
+            {700000 + i, QStringLiteral("BW%1").arg(i), QDate(2025, 1, 1).addDays(i % 700),
+                Customer, QVariant::fromValue(Money::fromCents(1000 + (i * 7919) % 90000))});
     t.commit();
 }
 
@@ -83,7 +94,7 @@ Figures measure(int documents)
         }
     };
     bare();
-    Figures f{};
+    Figures f {};
     auto fill = [&] {
         form.cboReceipt->setCurrentIndex(-1);
         form.cboReceipt->setCurrentIndex(0);
@@ -126,7 +137,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const Figures half = measure(10000);
     const Figures full = measure(20000);
-    std::printf("# 20000 documents: bare procedure %.1f ms, choose-to-allocated %.1f ms\n", full.bareMs, full.fillMs);
+    std::printf("# 20000 documents: bare procedure %.1f ms, choose-to-allocated %.1f ms\n",
+        full.bareMs, full.fillMs);
     figure("invoice_list_ratio", full.ratio);
     figure("manual_tick_ms", full.tickMs);
     figure("manual_tick_ms_10000", half.tickMs);

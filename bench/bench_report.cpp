@@ -18,7 +18,8 @@ namespace {
 constexpr int Invoices = 1000;
 constexpr int Csid = 900000;
 
-void prepare(Connection &c) {
+void prepare(Connection &c)
+{
     Schema::create(c);
     DemoData::generate(c);
     Transaction t(c);
@@ -36,19 +37,20 @@ void prepare(Connection &c) {
                 "ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount) "
                 "values (1, 1, ?, ?, ?, 1, ?, 0)"),
             {id, QStringLiteral("BULK%1").arg(i), QDate(2026, 11, 1),
-             QVariant::fromValue(Money::fromCents(100000 + i))});
+                QVariant::fromValue(Money::fromCents(100000 + i))});
         c.execute(
             QStringLiteral(
                 "insert into customersettlementdetail (companyid, csid, csdetailid, losinvoiceid, "
                 "shopid, invoiceamount, settlementamount) values (1, ?, ?, ?, 1, ?, ?)"),
             {Csid, i, id, QVariant::fromValue(Money::fromCents(100000 + i)),
-             QVariant::fromValue(Money::fromCents(5000 + i))});
+                QVariant::fromValue(Money::fromCents(5000 + i))});
     }
     t.commit();
 }
 
 // The same lines drawn one under the other, a fixed number to a page.
-void bare(const Report &report, const QString &file) {
+void bare(const Report &report, const QString &file)
+{
     QPdfWriter writer(file);
     writer.setResolution(300);
     writer.setPageLayout(report.pageLayout());
@@ -60,8 +62,8 @@ void bare(const Report &report, const QString &file) {
     for (int i = 0; i < report.rowCount(); ++i) {
         if (i > 0 && i % perPage == 0)
             writer.newPage();
-        const QString line =
-            report.value(i, QStringLiteral("invoiceno")).toString() + QStringLiteral("  ") +
+        const QString line = report.value(i, QStringLiteral("invoiceno")).toString() +
+            QStringLiteral("  ") +
             TextForms::date(TextForms::toDate(report.value(i, QStringLiteral("invoicedate")))) +
             QStringLiteral("  ") +
             TextForms::amount(
@@ -75,7 +77,8 @@ void bare(const Report &report, const QString &file) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -83,8 +86,8 @@ int main(int argc, char **argv) {
     if (!c.open(dir.filePath(QStringLiteral("bench.sqlite"))))
         return 1;
     prepare(c);
-    const ReportRequest request = ReportRequests::settlement(ReportFiles::applicationFolder(), 1,
-                                                             Csid, QStringLiteral("manager"));
+    const ReportRequest request = ReportRequests::settlement(
+        ReportFiles::applicationFolder(), 1, Csid, QStringLiteral("manager"));
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
 

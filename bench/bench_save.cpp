@@ -3,8 +3,8 @@
 #include "benchsupport.h"
 #include "connection.h"
 #include "demodata.h"
-#include "schema.h"
 #include "drafts.h"
+#include "schema.h"
 #include "textforms.h"
 
 #include <QCoreApplication>
@@ -22,12 +22,19 @@ void prepare(Connection &c)
     Schema::create(c);
     DemoData::generate(c);
     Transaction t(c);
-    c.execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, currencyid) values (1, ?, 'Bulk Buyer', 1)"), {Customer});
-    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, 800000, 'RV800000', ?, ?, 1, 100000000, 0)"),
-              {QDate(2026, 1, 5), Customer});
+    c.execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, "
+                             "currencyid) values (1, ?, 'Bulk Buyer', 1)"),
+        {Customer});
+    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                             "receiptdate, customerid, departmentid, advanceamount, cancelled) "
+                             "values (1, 800000, 'RV800000', ?, ?, 1, 100000000, 0)"),
+        {QDate(2026, 1, 5), Customer});
     for (int i = 0; i < Rows; ++i)
-        c.execute(QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount) values (1, 1, ?, ?, ?, ?, 5000, 0)"),
-                  {800000 + i, QStringLiteral("BB%1").arg(i), QDate(2026, 2, 1), Customer});
+        c.execute(
+            QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, "
+                           "ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, "
+                           "ihsettledamount) values (1, 1, ?, ?, ?, ?, 5000, 0)"),
+            {800000 + i, QStringLiteral("BB%1").arg(i), QDate(2026, 2, 1), Customer});
     t.commit();
 }
 
@@ -35,8 +42,8 @@ SettlementDraft draft()
 {
     Drafts::Draft d(Customer, SourceKind::AdvanceReceipt, 800000);
     for (int i = 0; i < Rows; ++i)
-        d.add(Drafts::line("Central Shop", QStringLiteral("BB%1").arg(i), "5000.00", "1.25", 800000 + i,
-                           "SSALES", 1, QDate(2026, 2, 1)));
+        d.add(Drafts::line("Central Shop", QStringLiteral("BB%1").arg(i), "5000.00", "1.25",
+            800000 + i, "SSALES", 1, QDate(2026, 2, 1)));
     return d;
 }
 
@@ -46,12 +53,15 @@ double ratio(Connection &c)
     int nextBare = 0; // below every real id, so the saves numbering is untouched
     auto bare = [&] {
         const int csid = --nextBare;
-        c.execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, cancelled) values (1, ?, ?, ?, ?, 0)"),
-                  {csid, QStringLiteral("BARE%1").arg(csid), DemoData::ProcessDate, Customer});
+        c.execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, "
+                                 "csdate, customerid, cancelled) values (1, ?, ?, ?, ?, 0)"),
+            {csid, QStringLiteral("BARE%1").arg(csid), DemoData::ProcessDate, Customer});
         QSqlDatabase db = QSqlDatabase::database(c.connectionName());
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, losinvoiceid, shopid, Invoiceamount, Settlementamount) values (?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral(
+            "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, losinvoiceid, "
+            "shopid, Invoiceamount, Settlementamount) values (?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < Rows; ++i) {
             q.bindValue(0, 1);
             q.bindValue(1, csid);
@@ -78,8 +88,8 @@ double ratio(Connection &c)
         ratios.push_back(saveTimes.back() / bareTimes.back());
     }
     std::printf("# %s: %d rows, bare inserts %.1f ms, save %.1f ms\n",
-                c.dialect().isPostgres() ? "postgresql" : "sqlite", Rows, median(bareTimes),
-                median(saveTimes));
+        c.dialect().isPostgres() ? "postgresql" : "sqlite", Rows, median(bareTimes),
+        median(saveTimes));
     return median(ratios);
 }
 } // namespace

@@ -33,12 +33,14 @@ namespace {
 
 const QString Fragment = QStringLiteral("Harbour");
 
-int sizeFrom(const char *variable, int fallback) {
+int sizeFrom(const char *variable, int fallback)
+{
     const int n = qEnvironmentVariableIntValue(variable);
     return n > 0 ? n : fallback;
 }
 
-void build(Connection &c, int settlements) {
+void build(Connection &c, int settlements)
+{
     QElapsedTimer clock;
     clock.start();
     Schema::create(c);
@@ -46,12 +48,13 @@ void build(Connection &c, int settlements) {
     // A server that has run a while has its statistics.
     if (c.engine() == Connection::Engine::PostgreSQL)
         c.execute(QStringLiteral("analyze"));
-    std::printf("# %d settlements generated in %.1f s\n", settlements,
-                double(clock.elapsed()) / 1000.0);
+    std::printf(
+        "# %d settlements generated in %.1f s\n", settlements, double(clock.elapsed()) / 1000.0);
 }
 
 // The browser of the demo's manager, open and loaded.
-std::unique_ptr<FrmMaster> openBrowser(Connection &c, const QDate &processDate) {
+std::unique_ptr<FrmMaster> openBrowser(Connection &c, const QDate &processDate)
+{
     GAdoCon = &c;
     GIntCompanyID = DemoData::CompanyId;
     GIntUserID = 1;
@@ -66,12 +69,14 @@ std::unique_ptr<FrmMaster> openBrowser(Connection &c, const QDate &processDate) 
     return form;
 }
 
-void choose(FrmMaster &form, const QString &heading) {
+void choose(FrmMaster &form, const QString &heading)
+{
     auto *search = form.findChild<QComboBox *>(QStringLiteral("cboSearch"));
     search->setCurrentIndex(search->findText(heading));
 }
 
-int findKey() {
+int findKey()
+{
     const int settlements = sizeFrom("K2_BENCH_FIND_ROWS", 100000);
     QTemporaryDir dir;
     Connection c;
@@ -91,8 +96,7 @@ int findKey() {
 
     // Each word starts afresh from its first letter, so the found row moves.
     std::vector<double> keys;
-    const QString words[] = {
-        QStringLiteral("Adri"), QStringLiteral("Blue"), QStringLiteral("Ceda"),
+    const QString words[] = {QStringLiteral("Adri"), QStringLiteral("Blue"), QStringLiteral("Ceda"),
         QStringLiteral("Delt"), QStringLiteral("Ever"), QStringLiteral("Fjor"),
         QStringLiteral("Gran"), QStringLiteral("Harb"), QStringLiteral("Hxyz")};
     for (int round = 0; round < 5; ++round) {
@@ -106,8 +110,8 @@ int findKey() {
             }
             const QString landed = grid->textMatrix(grid->row(), FrmMaster::ColCustomer);
             if (!word.contains(u"xyz") && !landed.startsWith(word, Qt::CaseInsensitive)) {
-                std::fprintf(stderr, "typing %s landed on %s\n", qPrintable(word),
-                             qPrintable(landed));
+                std::fprintf(
+                    stderr, "typing %s landed on %s\n", qPrintable(word), qPrintable(landed));
                 return 1;
             }
         }
@@ -120,7 +124,8 @@ int findKey() {
     return 0;
 }
 
-int searchAll(Connection &c, const char *name, int settlements) {
+int searchAll(Connection &c, const char *name, int settlements)
+{
     build(c, settlements);
     // No settlement falls in the window at load: the grid starts empty and
     // Search All reaches the whole year.
@@ -133,9 +138,9 @@ int searchAll(Connection &c, const char *name, int settlements) {
     text->setText(Fragment);
     text->setFocus();
 
-    const std::optional<BoundQuery> query =
-        Search::searchAllQuery(c, {DemoData::CompanyId, 0, DemoData::CurrentYear, form->fromDate(),
-                                   QStringLiteral("Customer Name"), Fragment});
+    const std::optional<BoundQuery> query = Search::searchAllQuery(c,
+        {DemoData::CompanyId, 0, DemoData::CurrentYear, form->fromDate(),
+            QStringLiteral("Customer Name"), Fragment});
     const bool sqlite = c.engine() == Connection::Engine::SQLite;
     int bareRows = 0;
     auto bare = [&] {
@@ -144,10 +149,11 @@ int searchAll(Connection &c, const char *name, int settlements) {
         q.prepare(query->sql);
         for (int i = 0; i < query->params.size(); ++i) {
             const QVariant &v = query->params[i];
-            q.bindValue(i, v.typeId() == QMetaType::Short ? QVariant(v.toInt())
-                           : sqlite && v.typeId() == QMetaType::QDate
-                               ? QVariant(v.toDate().toString(Qt::ISODate))
-                               : v);
+            q.bindValue(i,
+                v.typeId() == QMetaType::Short ? QVariant(v.toInt())
+                    : sqlite && v.typeId() == QMetaType::QDate
+                    ? QVariant(v.toDate().toString(Qt::ISODate))
+                    : v);
         }
         q.exec();
         bareRows = 0;
@@ -175,21 +181,23 @@ int searchAll(Connection &c, const char *name, int settlements) {
         "# %s, %d settlements, \"%s\": bare statement %.1f ms, Enter to filled grid %.1f ms\n",
         name, settlements, qPrintable(Fragment), median(bareTimes), median(searchTimes));
     figure(qPrintable(QStringLiteral("search_all_ratio_") + QLatin1String(name)), median(ratios));
-    figure(qPrintable(QStringLiteral("search_all_bare_ms_") + QLatin1String(name)),
-           median(bareTimes));
+    figure(
+        qPrintable(QStringLiteral("search_all_bare_ms_") + QLatin1String(name)), median(bareTimes));
     figure(qPrintable(QStringLiteral("search_all_ms_") + QLatin1String(name)), median(searchTimes));
     figure(qPrintable(QStringLiteral("search_all_peak_mb_") + QLatin1String(name)), peakMb());
     return 0;
 }
 
-int searchAllSqlite() {
+int searchAllSqlite()
+{
     QTemporaryDir dir;
     Connection c;
     c.open(dir.filePath(QStringLiteral("search.sqlite")));
     return searchAll(c, "sqlite", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
 }
 
-int searchAllPg() {
+int searchAllPg()
+{
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
     if (server.isEmpty()) {
         std::printf("# search_all_ratio_pg needs a server: run bench/run, which starts one\n");
@@ -214,7 +222,8 @@ int searchAllPg() {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

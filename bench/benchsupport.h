@@ -29,9 +29,12 @@ inline double median(std::vector<double> values)
 
 inline double peakMb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-inline void figure(const char *name, double value) { std::printf("%s %.2f\n", name, value); }
+inline void figure(const char *name, double value)
+{
+    std::printf("%s %.2f\n", name, value);
+}

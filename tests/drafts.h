@@ -13,8 +13,8 @@ namespace Drafts {
 
 // A list line as the list shows it: amounts as text, like the user reads them.
 inline InvoiceLine line(const QString &location, const QString &invoiceNo,
-                        const QString &invoiceAmount, const QString &settleAmount, qint32 invoiceId,
-                        const QString &type, qint32 shopId, const QDate &date = {})
+    const QString &invoiceAmount, const QString &settleAmount, qint32 invoiceId,
+    const QString &type, qint32 shopId, const QDate &date = {})
 {
     InvoiceLine l;
     l.location = location;
@@ -72,9 +72,9 @@ inline SettlementDraft evergreen()
 {
     Draft d(5, SourceKind::AdvanceReceipt, 105);
     d.d.rows = numbered({line("Central Shop", "SA934", "900.00", "10.00", 934, "SSERVICE", 1),
-                         line("Central Shop", "SS935", "900.00", "20.00", 935, "SSALES", 1),
-                         line("Head Quarters", "HS605", "249.99", "0.00", 605, "HSERVICE", 0),
-                         line("Central Shop", "UB940", "900.00", "30.00", 940, "UTB", 1)});
+        line("Central Shop", "SS935", "900.00", "20.00", 935, "SSALES", 1),
+        line("Head Quarters", "HS605", "249.99", "0.00", 605, "HSERVICE", 0),
+        line("Central Shop", "UB940", "900.00", "30.00", 940, "UTB", 1)});
     return d;
 }
 

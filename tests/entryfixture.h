@@ -16,7 +16,8 @@ namespace {
 
 // The browser and a new entry window over the demo database.
 struct Entry {
-    explicit Entry(TestDatabase &db, qint16 user = 1, qint16 department = 0, const QString &mode = "N")
+    explicit Entry(
+        TestDatabase &db, qint16 user = 1, qint16 department = 0, const QString &mode = "N")
     {
         db.makeSession(1, user, department);
         browser = std::make_unique<FrmMaster>();

@@ -26,12 +26,12 @@ int main(int argc, char **argv)
     while (QDateTime::currentMSecsSinceEpoch() < start)
         QThread::msleep(1);
     for (int i = 0; i < count; ++i) {
-        Drafts::Draft draft(1, argc == 9 ? SourceKind(atoi(argv[7])) : SourceKind::AdvanceReceipt, receipt);
+        Drafts::Draft draft(
+            1, argc == 9 ? SourceKind(atoi(argv[7])) : SourceKind::AdvanceReceipt, receipt);
         if (argc == 9)
             draft.shop(atoi(argv[8]));
-        SettlementDraft d = draft
-                                .add(Drafts::line("Central Shop", "SS", "1000000.00", amount,
-                                                  invoice.toInt(), "SSALES", 1));
+        SettlementDraft d = draft.add(
+            Drafts::line("Central Shop", "SS", "1000000.00", amount, invoice.toInt(), "SSALES", 1));
         try {
             SettlementWriter(c).save(d, Drafts::audit());
             std::printf("saved %d %s\n", d.settlementId, qPrintable(d.settlementNo));

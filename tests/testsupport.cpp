@@ -23,13 +23,16 @@ QTemporaryDir &tempDir()
 
 QStringList TestDatabase::engines()
 {
-    QStringList e{QStringLiteral("sqlite")};
+    QStringList e {QStringLiteral("sqlite")};
     if (!qEnvironmentVariableIsEmpty("K2_TEST_PG_URL"))
         e << QStringLiteral("postgresql");
     return e;
 }
 
-void TestDatabase::addEngineColumn() { QTest::addColumn<QString>("engine"); }
+void TestDatabase::addEngineColumn()
+{
+    QTest::addColumn<QString>("engine");
+}
 
 void TestDatabase::addEngineRows()
 {
@@ -38,7 +41,8 @@ void TestDatabase::addEngineRows()
 }
 
 TestDatabase::TestDatabase(const QString &engine, Fill fill, int scale)
-    : m_connection(std::make_unique<Connection>()), m_postgres(engine == u"postgresql")
+    : m_connection(std::make_unique<Connection>())
+    , m_postgres(engine == u"postgresql")
 {
     const int n = counter.fetchAndAddRelaxed(1);
     if (m_postgres) {
@@ -113,7 +117,10 @@ MessageRecorder::MessageRecorder()
     });
 }
 
-MessageRecorder::~MessageRecorder() { MessageBoxes::setHandler({}); }
+MessageRecorder::~MessageRecorder()
+{
+    MessageBoxes::setHandler({});
+}
 
 QStringList MessageRecorder::texts() const
 {
@@ -146,7 +153,8 @@ QStringList dump(Connection &connection, const QString &sql, const QVariantList 
         for (int i = 0; i < rs.fieldCount(); ++i) {
             const QVariant v = rs.field(i);
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::QString)
-                cells << (Money::parse(v.toString()) ? TextForms::toMoney(v).toPlainString() : v.toString());
+                cells << (Money::parse(v.toString()) ? TextForms::toMoney(v).toPlainString()
+                                                     : v.toString());
             else
                 cells << TextForms::fieldText(v);
         }
@@ -157,24 +165,23 @@ QStringList dump(Connection &connection, const QString &sql, const QVariantList 
 
 QStringList snapshot(Connection &c)
 {
-    static const QStringList tables{"customersettlementheader", "customersettlementdetail",
-                                    "losinvoiceheader", "losaccountsinvoiceheader",
-                                    "losspecialinvoiceheader", "losserviceinvheader",
-                                    "losexportheader", "losapartmentbillheader",
-                                    "lostenantservicebillheader", "auserauditing"};
+    static const QStringList tables {"customersettlementheader", "customersettlementdetail",
+        "losinvoiceheader", "losaccountsinvoiceheader", "losspecialinvoiceheader",
+        "losserviceinvheader", "losexportheader", "losapartmentbillheader",
+        "lostenantservicebillheader", "auserauditing"};
     QStringList all;
     for (const QString &t : tables)
         all << t + u':' +
-                   dump(c, QStringLiteral("select * from ") + t + QStringLiteral(" order by 1, 2, 3"))
-                       .join(u';');
+                dump(c, QStringLiteral("select * from ") + t + QStringLiteral(" order by 1, 2, 3"))
+                    .join(u';');
     return all;
 }
 
-Money settledOn(Connection &c, const char *table, const char *column, const char *idColumn,
-                int invoiceId)
+Money settledOn(
+    Connection &c, const char *table, const char *column, const char *idColumn, int invoiceId)
 {
-    return TextForms::toMoney(c.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
-                                           .arg(QLatin1String(column), QLatin1String(table),
-                                                QLatin1String(idColumn)),
-                                       {invoiceId}));
+    return TextForms::toMoney(
+        c.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                     .arg(QLatin1String(column), QLatin1String(table), QLatin1String(idColumn)),
+            {invoiceId}));
 }

@@ -25,9 +25,9 @@ class TestDatabase {
 public:
     enum class Fill { Empty, Schema, Demo };
 
-    static QStringList engines();          // "sqlite" always, "postgresql" when a server is set
-    static void addEngineColumn();         // QTest::addColumn<QString>("engine")
-    static void addEngineRows();           // one row per engine
+    static QStringList engines(); // "sqlite" always, "postgresql" when a server is set
+    static void addEngineColumn(); // QTest::addColumn<QString>("engine")
+    static void addEngineRows(); // one row per engine
 
     explicit TestDatabase(const QString &engine, Fill fill = Fill::Demo, int scale = 0);
     ~TestDatabase();
@@ -73,4 +73,4 @@ QStringList snapshot(Connection &connection);
 
 // An invoice's settled amount, read from its own table.
 Money settledOn(Connection &connection, const char *table, const char *column, const char *idColumn,
-                int invoiceId);
+    int invoiceId);

@@ -36,12 +36,16 @@ struct Browser {
             texts << grid()->textMatrix(r, c);
         return texts;
     }
-    int rowOf(const QString &number) const { return int(column(FrmMaster::ColNumber).indexOf(number)) + 1; }
+    int rowOf(const QString &number) const
+    {
+        return int(column(FrmMaster::ColNumber).indexOf(number)) + 1;
+    }
     // Which of New, Edit, Delete and Preview are enabled, as letters.
     QString enabled() const
     {
         QString s;
-        for (auto [name, letter] : {std::pair{"cmdnew", 'N'}, {"CmdEdit", 'E'}, {"CmdDelete", 'D'}, {"cmdpreview", 'P'}})
+        for (auto [name, letter] :
+            {std::pair {"cmdnew", 'N'}, {"CmdEdit", 'E'}, {"CmdDelete", 'D'}, {"cmdpreview", 'P'}})
             if (button(name)->isEnabled())
                 s += QLatin1Char(letter);
         return s;
@@ -82,11 +86,11 @@ void TestBrowser::query_data()
     for (const QString &e : TestDatabase::engines()) {
         QTest::newRow(qPrintable(e + QStringLiteral(" all departments, shorter numbers first")))
             << e << 0 << QDate(2026, 5, 24)
-            << QStringList{"RT/1", "RT/2", "ST/1", "ST/2", "ST/3", "ST/4", "ST/9", "ST/10"};
+            << QStringList {"RT/1", "RT/2", "ST/1", "ST/2", "ST/3", "ST/4", "ST/9", "ST/10"};
         QTest::newRow(qPrintable(e + QStringLiteral(" one department")))
-            << e << 2 << QDate(2026, 5, 24) << QStringList{"RT/1", "RT/2", "ST/9"};
+            << e << 2 << QDate(2026, 5, 24) << QStringList {"RT/1", "RT/2", "ST/9"};
         QTest::newRow(qPrintable(e + QStringLiteral(" window starts on a settlement date")))
-            << e << 0 << QDate(2026, 11, 20) << QStringList{"ST/4", "ST/9", "ST/10"};
+            << e << 0 << QDate(2026, 11, 20) << QStringList {"ST/4", "ST/9", "ST/10"};
     }
 }
 
@@ -109,8 +113,9 @@ void TestBrowser::query()
     QCOMPARE(got, numbers);
     if (department == 0 && from == QDate(2026, 5, 24)) {
         // Shop credit notes name no source number; the other kinds do.
-        QCOMPARE(references, (QStringList{"", "SPR404", "RV101", "CN205", "GRN505", "RV107", "RV106", "RV101"}));
-        QCOMPARE(cancelled, (QStringList{"No", "No", "No", "No", "No", "Yes", "No", "No"}));
+        QCOMPARE(references,
+            (QStringList {"", "SPR404", "RV101", "CN205", "GRN505", "RV107", "RV106", "RV101"}));
+        QCOMPARE(cancelled, (QStringList {"No", "No", "No", "No", "No", "Yes", "No", "No"}));
     }
 }
 
@@ -118,7 +123,8 @@ void TestBrowser::opensWithTheWindowsSettlements()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
-    QAbstractItemModelTester tester(b.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        b.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(b.form->windowTitle(), QStringLiteral("Customer Settlement"));
     QCOMPARE(b.form->fromDate(), QDate(2026, 5, 24));
     QCOMPARE(b.grid()->rows(), 9);
@@ -127,7 +133,7 @@ void TestBrowser::opensWithTheWindowsSettlements()
     QVERIFY(b.grid()->colWidth(1) > 0);
     QCOMPARE(b.column(FrmMaster::ColId).first(), QStringLiteral("4"));
     QCOMPARE(b.grid()->textMatrix(1, FrmMaster::ColDate), QStringLiteral("05/10/2026"));
-    const QStringList headings{"Settlment No", "Date", "Ref No", "Customer Name", "Cancelled"};
+    const QStringList headings {"Settlment No", "Date", "Ref No", "Customer Name", "Cancelled"};
     for (int c = 1; c <= 5; ++c)
         QCOMPARE(b.grid()->textMatrix(0, c), headings[c - 1]);
     auto *sortColumns = b.form->findChild<QComboBox *>(QStringLiteral("cboColNames"));
@@ -148,8 +154,10 @@ void TestBrowser::opensWithTheWindowsSettlements()
 void TestBrowser::emptyList()
 {
     TestDatabase db(QStringLiteral("sqlite"));
-    db.connection().execute(QStringLiteral("insert into auserrights (userid, interfaceid, functionrights) values (6, 5011, 'NEDP')"));
-    db.connection().execute(QStringLiteral("insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
+    db.connection().execute(QStringLiteral(
+        "insert into auserrights (userid, interfaceid, functionrights) values (6, 5011, 'NEDP')"));
+    db.connection().execute(QStringLiteral(
+        "insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
     Browser b(db, 2, 6);
     QCOMPARE(b.grid()->rows(), 2);
     QCOMPARE(b.grid()->textMatrix(1, 1), QString());
@@ -175,10 +183,12 @@ void TestBrowser::rights()
     QFETCH(QVariant, rights);
     QFETCH(QString, enabled);
     TestDatabase db(QStringLiteral("sqlite"));
-    db.connection().execute(QStringLiteral("delete from auserrights where userid = 1 and interfaceid = 5011"));
+    db.connection().execute(
+        QStringLiteral("delete from auserrights where userid = 1 and interfaceid = 5011"));
     if (!rights.isNull())
-        db.connection().execute(QStringLiteral("insert into auserrights (userid, interfaceid, functionrights) values (1, 5011, ?)"),
-                                {rights});
+        db.connection().execute(QStringLiteral("insert into auserrights (userid, interfaceid, "
+                                               "functionrights) values (1, 5011, ?)"),
+            {rights});
     Browser b(db);
     // The current row is ST/10: live and after the freeze date.
     QCOMPARE(b.enabled(), enabled);
@@ -202,11 +212,11 @@ void TestBrowser::cancelledRowsStayRed()
 
     b.grid()->selectWholeRow(live);
     QCOMPARE(b.grid()->palette().color(QPalette::HighlightedText),
-             QApplication::palette().color(QPalette::HighlightedText));
+        QApplication::palette().color(QPalette::HighlightedText));
     QVERIFY(b.button("CmdDelete")->isEnabled());
 
     b.grid()->selectionModel()->select(b.grid()->model()->index(cancelled - 1, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(b.grid()->selectedRowCount(), 2);
     QCOMPARE(b.grid()->palette().color(QPalette::HighlightedText), QColor(0, 255, 255));
 }
@@ -215,14 +225,17 @@ void TestBrowser::freezeDateDisablesDelete()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     // Freeze on ST/3's date: that row is frozen, the day after is not.
-    db.connection().execute(QStringLiteral("update miscsettings set accountsfreezedate = ?"), {QDate(2026, 11, 2)});
+    db.connection().execute(
+        QStringLiteral("update miscsettings set accountsfreezedate = ?"), {QDate(2026, 11, 2)});
     Browser b(db);
     MessageRecorder messages;
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/3")));
     QVERIFY(!b.button("CmdDelete")->isEnabled());
     QVERIFY(b.button("CmdEdit")->isEnabled());
     b.form->CmdDelete_Click();
-    QCOMPARE(messages.texts(), QStringList{"This entry cannot be deleted because the date is before account freeze date"});
+    QCOMPARE(messages.texts(),
+        QStringList {
+            "This entry cannot be deleted because the date is before account freeze date"});
     QCOMPARE(messages.messages[0].icon, QMessageBox::Information);
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/10")));
     QVERIFY(b.button("CmdDelete")->isEnabled());
@@ -234,8 +247,10 @@ void TestBrowser::missingSettingsAndUser_data()
     QTest::addColumn<int>("user");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("no settings: window starts at the process date") << "delete from asettings" << 1 << 1 << "NEDP";
-    QTest::newRow("user without a row") << "delete from ausers where userid = 1" << 1 << 8 << "NEDP";
+    QTest::newRow("no settings: window starts at the process date")
+        << "delete from asettings" << 1 << 1 << "NEDP";
+    QTest::newRow("user without a row")
+        << "delete from ausers where userid = 1" << 1 << 8 << "NEDP";
     QTest::newRow("user without a rights row") << "" << 5 << 8 << "P";
 }
 
@@ -248,7 +263,8 @@ void TestBrowser::missingSettingsAndUser()
     TestDatabase db(QStringLiteral("sqlite"));
     if (!statement.isEmpty())
         db.connection().execute(statement);
-    const QStringList before = dump(db.connection(), QStringLiteral("select * from customersettlementheader order by csid"));
+    const QStringList before = dump(
+        db.connection(), QStringLiteral("select * from customersettlementheader order by csid"));
     MessageRecorder messages;
     Browser b(db, 1, qint16(user));
     QCOMPARE(messages.messages.size(), 0);
@@ -256,7 +272,9 @@ void TestBrowser::missingSettingsAndUser()
     if (rows == 1)
         QCOMPARE(b.grid()->textMatrix(1, 1), QString());
     QCOMPARE(b.enabled(), rows == 1 ? QString(enabled).remove(u'E').remove(u'D') : enabled);
-    QCOMPARE(dump(db.connection(), QStringLiteral("select * from customersettlementheader order by csid")), before);
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral("select * from customersettlementheader order by csid")),
+        before);
 }
 
 void TestBrowser::closedDatabaseIsReported()
@@ -301,7 +319,10 @@ void TestBrowser::keyboard()
     QVERIFY(b.grid()->hasFocus());
 
     bool opened = false;
-    whenModalShows([&](QWidget *w) { opened = true; w->close(); });
+    whenModalShows([&](QWidget *w) {
+        opened = true;
+        w->close();
+    });
     QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(opened);
 
@@ -310,7 +331,8 @@ void TestBrowser::keyboard()
     MessageRecorder messages;
     GStrMasterNewEditFlag.clear();
     QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == b.form.get());
+    QVERIFY(QApplication::activeModalWidget() == nullptr ||
+        QApplication::activeModalWidget() == b.form.get());
     QCOMPARE(GStrMasterNewEditFlag, QString());
 
     // Enter in the sort column list moves on to the next control.
@@ -337,7 +359,8 @@ void TestBrowser::doubleClickEditsLiveRowsOnly()
 void TestBrowser::enableAfterSave()
 {
     TestDatabase db(QStringLiteral("sqlite"));
-    db.connection().execute(QStringLiteral("update auserrights set functionrights = 'NE' where userid = 1 and interfaceid = 5011"));
+    db.connection().execute(QStringLiteral(
+        "update auserrights set functionrights = 'NE' where userid = 1 and interfaceid = 5011"));
     Browser b(db);
     for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete"})
         b.button(name)->setEnabled(false);
@@ -349,18 +372,20 @@ void TestBrowser::updateEditedRow()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     Connection &c = db.connection();
-    const QString insert = QStringLiteral(
-        "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, departmentid, receiptid, cancelled, financialid) "
-        "values (?, ?, ?, ?, ?, 1, ?, 0, 3)");
+    const QString insert =
+        QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, "
+                       "customerid, departmentid, receiptid, cancelled, financialid) "
+                       "values (?, ?, ?, ?, ?, 1, ?, 0, 3)");
     {
         // A first settlement in an empty browser fills the one empty row.
-        db.connection().execute(QStringLiteral("insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
+        db.connection().execute(QStringLiteral(
+            "insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
         Browser b(db, 2, 6);
         c.execute(insert, {2, 1, QStringLiteral("N/1"), QDate(2026, 12, 9), 101, QVariant()});
         GStrMasterNewEditFlag = QStringLiteral("N");
         UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {1}, 1);
         QCOMPARE(b.grid()->rows(), 2);
-        QCOMPARE(b.column(1), QStringList{"N/1"});
+        QCOMPARE(b.column(1), QStringList {"N/1"});
         QCOMPARE(b.grid()->textMatrix(1, 0), QStringLiteral("1"));
     }
     Browser b(db);

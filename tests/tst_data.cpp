@@ -14,7 +14,11 @@ class TestData : public QObject {
     Q_OBJECT
 private slots:
     void lostServerIsToldOnceAndReopened();
-    void schemaOnBothEngines_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void schemaOnBothEngines_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void schemaOnBothEngines();
     void valuesAreBoundNotPasted_data() { schemaOnBothEngines_data(); }
     void valuesAreBoundNotPasted();
@@ -58,11 +62,12 @@ void TestData::schemaOnBothEngines()
     QVERIFY(Schema::exists(db.connection()));
     QVERIFY(!db.connection().inTransaction());
     // Every view answers.
-    for (const char *view : {"vwfinyearperiod", "vwadvancepaidreceiptsamounts", "vwadvancepaidcreditsamounts",
-                             "vwshopcustomercreditnotes", "vwgoodsreturnamount",
-                             "vwspecialreturninvoicetosettle", "vwtotalinvoicereceiptamount",
-                             "vwdebitcreditnote", "vwcustomersettlementheader"})
-        QVERIFY_SQL(db.connection().scalar(QStringLiteral("select count(*) from ") + QLatin1String(view)));
+    for (const char *view :
+        {"vwfinyearperiod", "vwadvancepaidreceiptsamounts", "vwadvancepaidcreditsamounts",
+            "vwshopcustomercreditnotes", "vwgoodsreturnamount", "vwspecialreturninvoicetosettle",
+            "vwtotalinvoicereceiptamount", "vwdebitcreditnote", "vwcustomersettlementheader"})
+        QVERIFY_SQL(
+            db.connection().scalar(QStringLiteral("select count(*) from ") + QLatin1String(view)));
 }
 
 void TestData::valuesAreBoundNotPasted()
@@ -71,12 +76,17 @@ void TestData::valuesAreBoundNotPasted()
     TestDatabase db(engine);
     Connection &c = db.connection();
     const QString hostile = QStringLiteral("x'; delete from ausers; --");
-    QVERIFY_SQL(c.execute(QStringLiteral("update ausers set username = ? where userid = ?"), {hostile, 5}));
-    QCOMPARE(c.scalar(QStringLiteral("select username from ausers where userid = ?"), {5}).toString(), hostile);
+    QVERIFY_SQL(
+        c.execute(QStringLiteral("update ausers set username = ? where userid = ?"), {hostile, 5}));
+    QCOMPARE(
+        c.scalar(QStringLiteral("select username from ausers where userid = ?"), {5}).toString(),
+        hostile);
     QCOMPARE(c.scalar(QStringLiteral("select count(*) from ausers")).toInt(), 5);
     // Ids bound as 16-bit integers compare as numbers on both engines.
     QCOMPARE(c.scalar(QStringLiteral("select count(*) from acustomermaster where companyid = ?"),
-                      {qint16(1)}).toInt(), 8);
+                  {qint16(1)})
+                 .toInt(),
+        8);
 }
 
 void TestData::settlementKeys()
@@ -84,9 +94,9 @@ void TestData::settlementKeys()
     QFETCH(QString, engine);
     TestDatabase db(engine);
     Connection &c = db.connection();
-    const QString insert = QStringLiteral(
-        "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, cancelled) "
-        "values (?, ?, ?, ?, ?, 0)");
+    const QString insert = QStringLiteral("insert into customersettlementheader (companyid, csid, "
+                                          "csno, csdate, customerid, cancelled) "
+                                          "values (?, ?, ?, ?, ?, 0)");
     try {
         c.execute(insert, {1, 50, QStringLiteral("ST/1"), QDate(2026, 12, 1), 1});
         QFAIL("a second ST/1 in company 1 was accepted");
@@ -102,8 +112,9 @@ void TestData::settlementKeys()
     // The same number in another company is another settlement.
     QVERIFY_SQL(c.execute(insert, {2, 1, QStringLiteral("ST/1"), QDate(2026, 12, 1), 101}));
     // A detail row needs its header.
-    QVERIFY_THROWS_EXCEPTION(DbError, c.execute(QStringLiteral(
-        "insert into customersettlementdetail (companyid, csid, csdetailid) values (1, 9999, 1)")));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+        c.execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, "
+                                 "csdetailid) values (1, 9999, 1)")));
 }
 
 void TestData::partialRowsAccepted()
@@ -112,10 +123,15 @@ void TestData::partialRowsAccepted()
     TestDatabase db(engine, TestDatabase::Fill::Schema);
     Connection &c = db.connection();
     // Other modules write the suite's tables; rows naming only a few columns must fit.
-    QVERIFY_SQL(c.execute(QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid) values (1, 1, 1)")));
-    QVERIFY_SQL(c.execute(QStringLiteral("insert into lostenantservicebillheader (tbhcompanyid, tbhshopid, tbhbillid) values (1, 1, 1)")));
-    QVERIFY(c.scalar(QStringLiteral("select tbhsettledamount from lostenantservicebillheader")).isNull());
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select ihsettledamount from losinvoiceheader"))), Money());
+    QVERIFY_SQL(c.execute(QStringLiteral(
+        "insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid) values (1, 1, 1)")));
+    QVERIFY_SQL(c.execute(QStringLiteral("insert into lostenantservicebillheader (tbhcompanyid, "
+                                         "tbhshopid, tbhbillid) values (1, 1, 1)")));
+    QVERIFY(c.scalar(QStringLiteral("select tbhsettledamount from lostenantservicebillheader"))
+                .isNull());
+    QCOMPARE(TextForms::toMoney(
+                 c.scalar(QStringLiteral("select ihsettledamount from losinvoiceheader"))),
+        Money());
 }
 
 void TestData::transactionRollsBackUnlessCommitted()
@@ -133,14 +149,14 @@ void TestData::transactionRollsBackUnlessCommitted()
     }
     QVERIFY(!c.inTransaction());
     QCOMPARE(c.scalar(QStringLiteral("select username from ausers where userid = 1")).toString(),
-             QStringLiteral("manager"));
+        QStringLiteral("manager"));
     {
         Transaction t(c);
         c.execute(QStringLiteral("update ausers set username = 'kept' where userid = 1"));
         t.commit();
     }
     QCOMPARE(c.scalar(QStringLiteral("select username from ausers where userid = 1")).toString(),
-             QStringLiteral("kept"));
+        QStringLiteral("kept"));
     // The connection stays usable after a failed statement outside a transaction.
     QVERIFY_THROWS_EXCEPTION(DbError, c.execute(QStringLiteral("select * from nosuchtable")));
     QCOMPARE(c.scalar(QStringLiteral("select count(*) from ausers")).toInt(), 5);
@@ -151,15 +167,21 @@ void TestData::moneyRoundTrips()
     QFETCH(QString, engine);
     TestDatabase db(engine);
     Connection &c = db.connection();
-    QVERIFY_SQL(c.execute(QStringLiteral("update losinvoiceheader set ihsettledamount = 0 where ihinvoiceid = 903")));
+    QVERIFY_SQL(c.execute(
+        QStringLiteral("update losinvoiceheader set ihsettledamount = 0 where ihinvoiceid = 903")));
     // Running totals are rounded to the stored scale, or SQLite's doubles drift.
     for (const char *part : {"0.10", "0.20"})
-        QVERIFY_SQL(c.execute(QStringLiteral("update losinvoiceheader set ihsettledamount = round(ihsettledamount + ?, 4) where ihinvoiceid = ?"),
-                              {QVariant::fromValue(*Money::parse(QString::fromLatin1(part))), 903}));
-    const Money stored = TextForms::toMoney(c.scalar(QStringLiteral("select ihsettledamount from losinvoiceheader where ihinvoiceid = 903")));
+        QVERIFY_SQL(c.execute(QStringLiteral("update losinvoiceheader set ihsettledamount = "
+                                             "round(ihsettledamount + ?, 4) where ihinvoiceid = ?"),
+            {QVariant::fromValue(*Money::parse(QString::fromLatin1(part))), 903}));
+    const Money stored = TextForms::toMoney(c.scalar(
+        QStringLiteral("select ihsettledamount from losinvoiceheader where ihinvoiceid = 903")));
     QCOMPARE(stored, *Money::parse(u"0.30"));
-    QCOMPARE(c.scalar(QStringLiteral("select count(*) from losinvoiceheader where ihinvoiceid = 903 and ihsettledamount = ?"),
-                      {QVariant::fromValue(*Money::parse(u"0.30"))}).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from losinvoiceheader where ihinvoiceid = "
+                                     "903 and ihsettledamount = ?"),
+                  {QVariant::fromValue(*Money::parse(u"0.30"))})
+                 .toInt(),
+        1);
 }
 
 void TestData::openAmountViewsCountLiveSettlementsOnly()
@@ -168,33 +190,47 @@ void TestData::openAmountViewsCountLiveSettlementsOnly()
     TestDatabase db(engine);
     Connection &c = db.connection();
     // Receipt 101 is spent by settlements 1, 2 and 8: 100.00 + 200.00 + 300.25.
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))),
-             *Money::parse(u"600.25"));
-    // Receipt 107 belongs to a cancelled settlement only.
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settledamt from vwadvancepaidreceiptsamounts where receiptid = 107"))),
-             Money());
-    // A goods return note is one row: summing over it never doubles its amount.
-    QVERIFY_SQL(c.execute(QStringLiteral(
-        "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, shopid, losgoodsreturnnoteid, cancelled, financialid) "
-        "values (1, 20, 'ST/20', ?, 5, 1, 505, 0, 3)"), {QDate(2026, 12, 5)}));
-    QCOMPARE(c.scalar(QStringLiteral("select count(*) from vwgoodsreturnamount where grnhgoodsreturnnoteid = 505")).toInt(), 1);
-    QVERIFY_SQL(c.execute(QStringLiteral(
-        "insert into customersettlementdetail (companyid, csid, csdetailid, losinvoiceid, shopid, invoiceamount, settlementamount) "
-        "values (1, 20, 1, 937, 1, 10, 0.1)")));
-    // The note was fully spent by settlement 6 (190.40); 0.10 more leaves -0.10 open.
     QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral(
-                 "select sum(goodsreturnamt - coalesce(settledamt, 0)) from vwgoodsreturnamount where grnhgoodsreturnnoteid = 505"))),
-             -*Money::parse(u"0.10"));
+                 "select settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))),
+        *Money::parse(u"600.25"));
+    // Receipt 107 belongs to a cancelled settlement only.
+    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral(
+                 "select settledamt from vwadvancepaidreceiptsamounts where receiptid = 107"))),
+        Money());
+    // A goods return note is one row: summing over it never doubles its amount.
+    QVERIFY_SQL(c.execute(
+        QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, "
+                       "customerid, shopid, losgoodsreturnnoteid, cancelled, financialid) "
+                       "values (1, 20, 'ST/20', ?, 5, 1, 505, 0, 3)"),
+        {QDate(2026, 12, 5)}));
+    QCOMPARE(
+        c.scalar(QStringLiteral(
+                     "select count(*) from vwgoodsreturnamount where grnhgoodsreturnnoteid = 505"))
+            .toInt(),
+        1);
+    QVERIFY_SQL(c.execute(
+        QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, "
+                       "losinvoiceid, shopid, invoiceamount, settlementamount) "
+                       "values (1, 20, 1, 937, 1, 10, 0.1)")));
+    // The note was fully spent by settlement 6 (190.40); 0.10 more leaves -0.10 open.
+    QCOMPARE(TextForms::toMoney(c.scalar(
+                 QStringLiteral("select sum(goodsreturnamt - coalesce(settledamt, 0)) from "
+                                "vwgoodsreturnamount where grnhgoodsreturnnoteid = 505"))),
+        -*Money::parse(u"0.10"));
 }
 
 void TestData::demoIsDeterministic()
 {
     TestDatabase a(QStringLiteral("sqlite"));
     TestDatabase b(QStringLiteral("sqlite"));
-    const QString sql = QStringLiteral("select ihinvoiceid, ihinvoiceamount, ihsettledamount from losinvoiceheader order by ihinvoiceid");
+    const QString sql = QStringLiteral("select ihinvoiceid, ihinvoiceamount, ihsettledamount from "
+                                       "losinvoiceheader order by ihinvoiceid");
     QCOMPARE(dump(a.connection(), sql), dump(b.connection(), sql));
     TestDatabase scaled(QStringLiteral("sqlite"), TestDatabase::Fill::Demo, 120);
-    QCOMPARE(scaled.connection().scalar(QStringLiteral("select count(*) from customersettlementheader")).toInt(), 9 + 120);
+    QCOMPARE(scaled.connection()
+                 .scalar(QStringLiteral("select count(*) from customersettlementheader"))
+                 .toInt(),
+        9 + 120);
 }
 
 void TestData::badAddress()
@@ -217,7 +253,8 @@ void TestData::kindTablesFollowTheCodes()
         adjusted += k.settledTable != nullptr;
     }
     QCOMPARE(adjusted, 7);
-    QCOMPARE(QLatin1String(sourceKindInfo(SourceKind::ShopCreditNote).column), QLatin1String("losshopdcnid"));
+    QCOMPARE(QLatin1String(sourceKindInfo(SourceKind::ShopCreditNote).column),
+        QLatin1String("losshopdcnid"));
     for (const InvoiceKindInfo &k : invoiceKinds()) {
         // The save adjusts a settled amount by the invoice's id and shop.
         if (k.settledColumn)
@@ -247,23 +284,24 @@ void TestData::invoiceViewsListEveryKind()
             "group by invoicetype, hq order by ") +
         c.dialect().textOrder(QStringLiteral("invoicetype")) + QStringLiteral(", 2");
     QCOMPARE(dump(c, open),
-             (QStringList{"BOOKINVOICE|0|8", "FINE|0|8", "FINE|1|8", "HDEBIT|1|8", "HSERVICE|1|8",
-                          "RBI|0|8", "RE|0|8", "SDEBIT|0|8", "SSALES|0|8", "SSERVICE|0|8",
-                          "SSPECIAL|0|8", "UTB|0|8", "payment|1|8"}));
+        (QStringList {"BOOKINVOICE|0|8", "FINE|0|8", "FINE|1|8", "HDEBIT|1|8", "HSERVICE|1|8",
+            "RBI|0|8", "RE|0|8", "SDEBIT|0|8", "SSALES|0|8", "SSERVICE|0|8", "SSPECIAL|0|8",
+            "UTB|0|8", "payment|1|8"}));
     const QString total =
         QStringLiteral(
             "select type, count(*) from vwtotalinvoicereceiptamount group by type order by ") +
         c.dialect().textOrder(QStringLiteral("type"));
-    QCOMPARE(dump(c, total), (QStringList{"FINE|8", "PCI|8", "PDI|8", "PSI|8", "RBI|8", "RE|8",
-                                          "SBI|8", "SDEBIT|8", "UTB|8"}));
+    QCOMPARE(dump(c, total),
+        (QStringList {
+            "FINE|8", "PCI|8", "PDI|8", "PSI|8", "RBI|8", "RE|8", "SBI|8", "SDEBIT|8", "UTB|8"}));
     // Sales invoice 903 (customer 1): 60000 less 200.00 and 150.25 of live settlements.
     QCOMPARE(TextForms::toMoney(
                  c.scalar(QStringLiteral("select invoiceamt from vwtotalinvoicereceiptamount where "
                                          "type = 'PCI' and invoiceid = 903"))) -
-                 TextForms::toMoney(
-                     c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where "
-                                             "invoicetype = 'SSALES' and invoiceid = 903"))),
-             *Money::parse(u"350.25"));
+            TextForms::toMoney(
+                c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where "
+                                        "invoicetype = 'SSALES' and invoiceid = 903"))),
+        *Money::parse(u"350.25"));
 }
 
 void TestData::existsLeavesTheCallersTransactionOpen_data()
@@ -393,12 +431,12 @@ void TestData::failedStatementKeepsItsTextNotItsValues()
     }
     try {
         c.scalar(QStringLiteral("select nosuchcolumn from ausers where username = ?"),
-                 {QStringLiteral("manager")});
+            {QStringLiteral("manager")});
         QFAIL("an unknown column was accepted");
     } catch (const DbError &e) {
         QCOMPARE(e.number(), DbErrorNumber::Statement);
-        QCOMPARE(e.statement(),
-                 QStringLiteral("select nosuchcolumn from ausers where username = ?"));
+        QCOMPARE(
+            e.statement(), QStringLiteral("select nosuchcolumn from ausers where username = ?"));
     }
 }
 
@@ -408,8 +446,13 @@ void TestData::digitsOnlyTakesDigitsAlone_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("digits");
     const std::pair<const char *, bool> cases[] = {
-        {"42", true},   {"0007", true}, {"", false},    {"12a", false},
-        {"1 2", false}, {"-12", false}, {"1.5", false},
+        {"42", true},
+        {"0007", true},
+        {"", false},
+        {"12a", false},
+        {"1 2", false},
+        {"-12", false},
+        {"1.5", false},
     };
     for (const QString &engine : TestDatabase::engines())
         for (const auto &[text, digits] : cases)
@@ -427,9 +470,9 @@ void TestData::digitsOnlyTakesDigitsAlone()
     const QString test = c.dialect().digitsOnly(QStringLiteral("cast(? as varchar(40))"));
     const int params = int(test.count(u'?'));
     QCOMPARE(c.scalar(QStringLiteral("select case when %1 then 1 else 0 end").arg(test),
-                      QVariantList(params, text))
+                  QVariantList(params, text))
                  .toInt(),
-             digits ? 1 : 0);
+        digits ? 1 : 0);
 }
 
 void TestData::companyLockHoldsOtherDesksOfThatCompany()
@@ -483,7 +526,7 @@ void TestData::localTimestampIsTheDesksClock()
         QDateTime::fromString(QDateTime::currentDateTime().toString(wallClock), wallClock);
     QVERIFY2(database.isValid(), qPrintable(v.toString()));
     QVERIFY2(qAbs(database.secsTo(desk)) < 300,
-             qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
+        qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
 }
 
 void TestData::lostServerIsToldOnceAndReopened()
@@ -502,12 +545,15 @@ void TestData::lostServerIsToldOnceAndReopened()
         c.execute(QStringLiteral("update ausers set username = 'lost too' where userid = 2"));
         QFAIL("the statement went through a terminated session");
     } catch (const ConnectionLost &e) {
-        QVERIFY2(e.description().startsWith(QStringLiteral("The connection to the database was lost")),
-                 qPrintable(e.description()));
+        QVERIFY2(
+            e.description().startsWith(QStringLiteral("The connection to the database was lost")),
+            qPrintable(e.description()));
     }
     QVERIFY(!c.inTransaction());
     // The next action works, and nothing of the lost one was kept.
-    QCOMPARE(c.scalar(QStringLiteral("select count(*) from ausers where username like 'lost%'")).toInt(), 0);
+    QCOMPARE(
+        c.scalar(QStringLiteral("select count(*) from ausers where username like 'lost%'")).toInt(),
+        0);
     QVERIFY(c.scalar(QStringLiteral("select pg_backend_pid()")).toInt() != pid);
 }
 

@@ -1,7 +1,7 @@
 #include "allocation.h"
-#include "drafts.h"
 #include "basdividozori.h"
 #include "demodata.h"
+#include "drafts.h"
 #include "flexgrid.h"
 #include "frmcust.h"
 #include "frmmaster.h"
@@ -31,19 +31,35 @@ using namespace BasDiviDozori;
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
-    void savedIntoAnotherYear_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void savedIntoAnotherYear_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void savedIntoAnotherYear();
     void pastedNegativeAmountIsRefused();
     void noHourglassOverTheEntryWindow();
     void numberingRefusalIsNoError();
-    void newSettlementFromTheWindow_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void newSettlementFromTheWindow_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void newSettlementFromTheWindow();
     void refusalsLeaveTheWindowOpen();
-    void procedure_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void procedure_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void procedure();
     void opening_data();
     void opening();
-    void receiptFillsTheList_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void receiptFillsTheList_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void receiptFillsTheList();
     void dateLimitsTheList();
     void customerQuestion();
@@ -72,8 +88,9 @@ void TestEntry::procedure()
         RecordSet rs = spCustomerSettlement(c, customer, department, 1);
         for (; !rs.eof(); rs.moveNext())
             rows << rs.field(QStringLiteral("InvoiceType")).toString() + u' ' +
-                        rs.field(QStringLiteral("InvoiceNo")).toString() + u' ' +
-                        TextForms::amount(TextForms::toMoney(rs.field(QStringLiteral("Invoiceamount"))));
+                    rs.field(QStringLiteral("InvoiceNo")).toString() + u' ' +
+                    TextForms::amount(
+                        TextForms::toMoney(rs.field(QStringLiteral("Invoiceamount"))));
         return rows;
     };
     const QStringList one = rowsFor(1, 0);
@@ -81,21 +98,36 @@ void TestEntry::procedure()
     QCOMPARE(one.size(), 12);
     QCOMPARE(one.first(), QStringLiteral("HSERVICE HS601 249.99"));
     QVERIFY(!one.join(u',').contains(u"PV701"));
-    QCOMPARE(one.filter(QStringLiteral("SS903")).first(), QStringLiteral("SSALES SS903 ") +
-             TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral("select ihinvoiceamount - 350.25 from losinvoiceheader where ihinvoiceid = 903")))));
+    QCOMPARE(one.filter(QStringLiteral("SS903")).first(),
+        QStringLiteral("SSALES SS903 ") +
+            TextForms::amount(TextForms::toMoney(
+                c.scalar(QStringLiteral("select ihinvoiceamount - 350.25 from losinvoiceheader "
+                                        "where ihinvoiceid = 903")))));
     // A cancelled settlement's share is not taken off.
     const QString granite = rowsFor(7, 0).filter(QStringLiteral("SS951")).value(0);
-    QCOMPARE(granite, QStringLiteral("SSALES SS951 ") +
-             TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral("select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 951")))));
+    QCOMPARE(granite,
+        QStringLiteral("SSALES SS951 ") +
+            TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral(
+                "select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 951")))));
     // What a live receipt voucher received is taken off; a cancelled one's is not.
-    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, cancelled) values (1, 9001, 'RV9001', ?, 1, 0)"), {QDate(2026, 5, 1)});
-    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, cancelled) values (1, 9002, 'RV9002', ?, 1, 1)"), {QDate(2026, 5, 1)});
-    c.execute(QStringLiteral("insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, amountreceived, hqaccountsinvoiceid) values (1, 9001, 1, 0, 49.99, 601)"));
-    c.execute(QStringLiteral("insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, amountreceived, hqaccountsinvoiceid) values (1, 9002, 1, 0, 100, 601)"));
+    c.execute(
+        QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                       "receiptdate, customerid, cancelled) values (1, 9001, 'RV9001', ?, 1, 0)"),
+        {QDate(2026, 5, 1)});
+    c.execute(
+        QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                       "receiptdate, customerid, cancelled) values (1, 9002, 'RV9002', ?, 1, 1)"),
+        {QDate(2026, 5, 1)});
+    c.execute(QStringLiteral(
+        "insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, "
+        "amountreceived, hqaccountsinvoiceid) values (1, 9001, 1, 0, 49.99, 601)"));
+    c.execute(QStringLiteral(
+        "insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, "
+        "amountreceived, hqaccountsinvoiceid) values (1, 9002, 1, 0, 100, 601)"));
     QCOMPARE(rowsFor(1, 0).first(), QStringLiteral("HSERVICE HS601 200.00"));
     // Another department's documents are left out; payments and head-office fines belong to none.
     const QStringList retail = rowsFor(1, 2);
-    QCOMPARE(retail, QStringList{"FINE FN801 150.50"});
+    QCOMPARE(retail, QStringList {"FINE FN801 150.50"});
     QVERIFY(rowsFor(99, 0).isEmpty());
     QVERIFY(spCustomerSettlementQuery(c, 1, 0, 1).sql.contains(u"order by invoicedate"));
 }
@@ -107,9 +139,12 @@ void TestEntry::opening_data()
     QTest::addColumn<QStringList>("departments");
     QTest::addColumn<bool>("departmentEnabled");
     QTest::addColumn<int>("customers");
-    QTest::newRow("no session department") << 1 << 0 << QStringList{"Wholesale", "Retail"} << true << 8;
-    QTest::newRow("fixed department: its shops' customers") << 2 << 1 << QStringList{"Wholesale"} << false << 4;
-    QTest::newRow("fixed department without shop customers: the group's") << 1 << 3 << QStringList{"Wholesale", "Retail"} << false << 8;
+    QTest::newRow("no session department")
+        << 1 << 0 << QStringList {"Wholesale", "Retail"} << true << 8;
+    QTest::newRow("fixed department: its shops' customers")
+        << 2 << 1 << QStringList {"Wholesale"} << false << 4;
+    QTest::newRow("fixed department without shop customers: the group's")
+        << 1 << 3 << QStringList {"Wholesale", "Retail"} << false << 8;
 }
 
 void TestEntry::opening()
@@ -134,8 +169,11 @@ void TestEntry::opening()
     QVERIFY(e.form->cboReceipt->isEnabled());
     QVERIFY(!e.form->cboCreditnote->isEnabled());
     QVERIFY(!e.form->txtReceiptAmount->isEnabled());
-    QCOMPARE(e.form->invoiceList()->listModel()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
-             QStringLiteral("Invoice Amount"));
+    QCOMPARE(e.form->invoiceList()
+                 ->listModel()
+                 ->headerData(4, Qt::Horizontal, Qt::DisplayRole)
+                 .toString(),
+        QStringLiteral("Invoice Amount"));
 }
 
 void TestEntry::receiptFillsTheList()
@@ -149,11 +187,11 @@ void TestEntry::receiptFillsTheList()
     QCOMPARE(e.form->dtpRefTransDate->date(), QDate(2026, 3, 6));
     // Oldest first, every kind of the customer's open documents.
     QCOMPARE(e.column(InvoiceListModel::InvoiceNo),
-             (QStringList{"HS605", "DN210", "PV705", "FN809", "SDN933", "SA934", "SS935", "SP936", "SB937",
-                          "EX938", "RB939", "UB940", "FN810"}));
+        (QStringList {"HS605", "DN210", "PV705", "FN809", "SDN933", "SA934", "SS935", "SP936",
+            "SB937", "EX938", "RB939", "UB940", "FN810"}));
     QCOMPARE(e.column(InvoiceListModel::InvoiceAmount),
-             (QStringList{"349.99", "75.25", "150.00", "150.50", "666.31", "1209.46", "1293.91", "595.30",
-                          "1016.63", "777.79", "397.92", "778.01", "25.75"}));
+        (QStringList {"349.99", "75.25", "150.00", "150.50", "666.31", "1209.46", "1293.91",
+            "595.30", "1016.63", "777.79", "397.92", "778.01", "25.75"}));
     QCOMPARE(e.column(InvoiceListModel::SlNo).first(), QStringLiteral("1"));
     QCOMPARE(e.column(InvoiceListModel::SlNo).last(), QStringLiteral("13"));
     // Manual mode: nothing is settled until the user ticks.
@@ -164,8 +202,8 @@ void TestEntry::receiptFillsTheList()
     e.form->optAuto->click();
     QVERIFY(!e.list()->checkBoxes());
     QCOMPARE(e.column(InvoiceListModel::SettleAmount),
-             (QStringList{"349.99", "75.25", "150.00", "150.50", "666.31", "1194.20", "0.00", "0.00", "0.00",
-                          "0.00", "0.00", "0.00", "0.00"}));
+        (QStringList {"349.99", "75.25", "150.00", "150.50", "666.31", "1194.20", "0.00", "0.00",
+            "0.00", "0.00", "0.00", "0.00", "0.00"}));
     QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("2586.25"));
 }
 
@@ -196,7 +234,8 @@ void TestEntry::customerQuestion()
 
     messages.answer(QMessageBox::No);
     Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
-    QCOMPARE(messages.texts(), QStringList{"Previously entered  data will be lost. Do you want to continue ?"});
+    QCOMPARE(messages.texts(),
+        QStringList {"Previously entered  data will be lost. Do you want to continue ?"});
     QCOMPARE(messages.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(e.form->cboCustomer->currentText(), QStringLiteral("Adriatic Foods--->USD"));
     QCOMPARE(e.list()->rowCount(), rows);
@@ -207,12 +246,12 @@ void TestEntry::customerQuestion()
     Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
     QCOMPARE(e.list()->rowCount(), 0);
     QCOMPARE(e.form->txtReceiptAmount->text(), QString());
-    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList {"RV102"});
 
     // With an empty list another customer refills without asking.
     Entry::pick(e.form->cboCustomer, QStringLiteral("Cedar"));
     QCOMPARE(messages.messages.size(), 2);
-    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV103"});
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList {"RV103"});
 }
 
 void TestEntry::departmentQuestion()
@@ -251,7 +290,7 @@ void TestEntry::sourceSwitching()
     QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("1917"));
     QVERIFY(e.form->cboCreditnote->isEnabled());
     QVERIFY(!e.form->cboReceipt->isEnabled());
-    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList{"CN201"});
+    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList {"CN201"});
     // A shop kind asks first; No changes nothing.
     messages.answer(QMessageBox::No);
     e.form->optGoodsReturn->click();
@@ -277,7 +316,8 @@ void TestEntry::sourceListsOfferOpenDocumentsOnly()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     // Fjord Logistics' receipt is spent in full by ST/9.
-    db.connection().execute(QStringLiteral("update receiptvoucherheader set advanceamount = 150.50 where receiptid = 106"));
+    db.connection().execute(QStringLiteral(
+        "update receiptvoucherheader set advanceamount = 150.50 where receiptid = 106"));
     Entry e(db);
     e.form->cboDept->setCurrentIndex(0);
     Entry::pick(e.form->cboCustomer, QStringLiteral("Fjord"));
@@ -291,11 +331,11 @@ void TestEntry::sourceListsOfferOpenDocumentsOnly()
     QCOMPARE(e.form->cboCreditnote->count(), 0);
     // ...but the receipt option fills its list without a date limit.
     e.form->optReceipts->click();
-    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV101"});
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList {"RV101"});
     // The shop lists need an accountable shop with an open document.
     MessageRecorder messages;
     e.form->optshopcreditnote->click();
-    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Central Shop"});
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList {"Central Shop"});
     Entry::pick(e.form->cboShop, QStringLiteral("Central"));
     QCOMPARE(e.form->cboshopcreditnote->count(), 0); // dated after 01/03/2026
 }
@@ -304,18 +344,24 @@ void TestEntry::sessionDepartmentFiltersDocuments()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     // Blue Line Hotels also has a receipt of the Wholesale department.
-    db.connection().execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, 9100, 'RV9100', ?, 2, 1, 50, 0)"), {QDate(2026, 3, 1)});
+    db.connection().execute(
+        QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                       "receiptdate, customerid, departmentid, advanceamount, cancelled) values "
+                       "(1, 9100, 'RV9100', ?, 2, 1, 50, 0)"),
+        {QDate(2026, 3, 1)});
     Entry e(db, 1, 2); // bound to Retail
-    QCOMPARE(Entry::items(e.form->cboCustomer), (QStringList{"Blue Line Hotels--->USD", "Delta Marine--->USD", "Fjord Logistics--->EUR", "Harbour Bakery--->USD"}));
+    QCOMPARE(Entry::items(e.form->cboCustomer),
+        (QStringList {"Blue Line Hotels--->USD", "Delta Marine--->USD", "Fjord Logistics--->EUR",
+            "Harbour Bakery--->USD"}));
     Entry::pick(e.form->cboCustomer, QStringLiteral("Blue Line"));
-    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList {"RV102"});
     e.form->cboReceipt->clear();
     e.form->optReceipts->click();
     e.form->optCreditnote->click();
     e.form->optReceipts->click();
-    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList{"RV102"});
+    QCOMPARE(Entry::items(e.form->cboReceipt), QStringList {"RV102"});
     e.form->optshopcreditnote->click();
-    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Harbour Shop"});
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList {"Harbour Shop"});
 }
 
 void TestEntry::shopDocuments()
@@ -328,13 +374,13 @@ void TestEntry::shopDocuments()
     e.form->optGoodsReturn->click();
     QVERIFY(e.form->cbogoodsreturn->isVisibleTo(e.form));
     QVERIFY(!e.form->cbosplno->isVisibleTo(e.form));
-    QCOMPARE(Entry::items(e.form->cboShop), QStringList{"Central Shop"});
+    QCOMPARE(Entry::items(e.form->cboShop), QStringList {"Central Shop"});
     // Without a shop the document cannot be chosen.
     e.form->cbogoodsreturn->addItem(QStringLiteral("GRN501"), 501);
     e.form->cbogoodsreturn->setCurrentIndex(0);
-    QCOMPARE(messages.texts(), QStringList{"Select shop name"});
+    QCOMPARE(messages.texts(), QStringList {"Select shop name"});
     Entry::pick(e.form->cboShop, QStringLiteral("Central"));
-    QCOMPARE(Entry::items(e.form->cbogoodsreturn), QStringList{"GRN501"});
+    QCOMPARE(Entry::items(e.form->cbogoodsreturn), QStringList {"GRN501"});
     Entry::pick(e.form->cbogoodsreturn, QStringLiteral("GRN501"));
     QCOMPARE(e.form->txtReceiptAmount->text(), QStringLiteral("190.00"));
     QVERIFY(e.list()->rowCount() > 0);
@@ -364,18 +410,26 @@ void TestEntry::vanishedDocumentAndEmptyCustomer()
     e.form->cboDept->setCurrentIndex(0);
     Entry::pick(e.form->cboCustomer, QStringLiteral("Adriatic"));
     e.form->optCreditnote->click();
-    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList{"CN201"});
+    QCOMPARE(Entry::items(e.form->cboCreditnote), QStringList {"CN201"});
     // Another desk spends the note in full meanwhile.
     db.connection().execute(QStringLiteral("delete from debitcreditnote where dcnid = 201"));
     Entry::pick(e.form->cboCreditnote, QStringLiteral("CN201"));
-    QCOMPARE(messages.texts(), QStringList{"The chosen document is no longer open. Choose another one."});
+    QCOMPARE(messages.texts(),
+        QStringList {"The chosen document is no longer open. Choose another one."});
     QCOMPARE(e.form->cboCreditnote->count(), 0);
     QCOMPARE(e.list()->rowCount(), 0);
 
     // A customer with no documents: an empty list and no message.
-    db.connection().execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, currencyid) values (1, 60, 'Quiet Customer', 1)"));
-    db.connection().execute(QStringLiteral("insert into ausergroupcusgroupdetails (usergroupid, cusgroupid) values (1, 60)"));
-    db.connection().execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, receiptdate, customerid, departmentid, advanceamount, cancelled) values (1, 60, 'RV60', ?, 60, 1, 10, 0)"), {QDate(2026, 12, 1)});
+    db.connection().execute(
+        QStringLiteral("insert into acustomermaster (companyid, customerid, customername, "
+                       "currencyid) values (1, 60, 'Quiet Customer', 1)"));
+    db.connection().execute(QStringLiteral(
+        "insert into ausergroupcusgroupdetails (usergroupid, cusgroupid) values (1, 60)"));
+    db.connection().execute(
+        QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                       "receiptdate, customerid, departmentid, advanceamount, cancelled) values "
+                       "(1, 60, 'RV60', ?, 60, 1, 10, 0)"),
+        {QDate(2026, 12, 1)});
     Entry quiet(db);
     quiet.receiptOf(QStringLiteral("Quiet"), QStringLiteral("RV60"));
     QCOMPARE(quiet.list()->rowCount(), 0);
@@ -387,13 +441,24 @@ void TestEntry::editModeAmount()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     db.makeSession();
-    // Company 2 numbers its receipts too: its settlement of its own receipt 106 does not count here.
-    db.connection().execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, customerid, receiptid, cancelled, financialid) values (2, 1, 'N/1', ?, 101, 106, 0, 3)"), {QDate(2026, 12, 1)});
-    db.connection().execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, invoiceamount, settlementamount) values (2, 1, 1, 1, 0, 500, 500)"));
+    // Company 2 numbers its receipts too: its settlement of its own receipt 106 does not count
+    // here.
+    db.connection().execute(
+        QStringLiteral(
+            "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+            "receiptid, cancelled, financialid) values (2, 1, 'N/1', ?, 101, 106, 0, 3)"),
+        {QDate(2026, 12, 1)});
+    db.connection().execute(QStringLiteral(
+        "insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, "
+        "invoiceamount, settlementamount) values (2, 1, 1, 1, 0, 500, 500)"));
     // No browser: the entry window is told which settlement it edits.
     GStrMasterNewEditFlag = QStringLiteral("E");
     frmCust form;
-    form.setSettlementId(db.connection().scalar(QStringLiteral("select csid from customersettlementheader where companyid = 1 and csno = 'ST/9'")).toInt());
+    form.setSettlementId(
+        db.connection()
+            .scalar(QStringLiteral(
+                "select csid from customersettlementheader where companyid = 1 and csno = 'ST/9'"))
+            .toInt());
     form.Form_Load();
     // As the edit loader does: the customer and the receipt of ST/9.
     form.cboCustomer->setCurrentIndex(form.cboCustomer->findData(6));
@@ -427,9 +492,10 @@ void TestEntry::manualTicksAndSums()
 
     // Tool tips of the clicked row.
     e.form->lvwInvoice_ItemClick(2);
-    QCOMPARE(m->index(2, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(), m->rows()[2].location);
+    QCOMPARE(m->index(2, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(),
+        m->rows()[2].location);
     QCOMPARE(m->index(2, InvoiceListModel::InvoiceAmount).data(Qt::ToolTipRole).toString(),
-             TextForms::toolTipAmount(m->rows()[2].invoiceAmount));
+        TextForms::toolTipAmount(m->rows()[2].invoiceAmount));
 }
 
 void TestEntry::columnSort()
@@ -478,19 +544,22 @@ void TestEntry::closingAsks()
     e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
     messages.answer(QMessageBox::Cancel);
     e.form->cmdCancel->click();
-    QCOMPARE(messages.texts(), QStringList{"Save Changes ?"});
+    QCOMPARE(messages.texts(), QStringList {"Save Changes ?"});
     QCOMPARE(messages.messages[0].icon, QMessageBox::Question);
     QVERIFY(e.form->isVisible());
     // Yes runs OK: nothing is allocated, so the check refuses and the window stays.
     messages.answer(QMessageBox::Yes);
     e.form->close();
-    QCOMPARE(messages.texts().mid(1), (QStringList{"Save Changes ?", "Enter settlement amount"}));
+    QCOMPARE(messages.texts().mid(1), (QStringList {"Save Changes ?", "Enter settlement amount"}));
     QVERIFY(e.form->isVisible());
     QVERIFY(e.form->cmdOk->isEnabled());
     messages.answer(QMessageBox::No);
     e.form->close();
     QVERIFY(!e.form->isVisible());
-    QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from customersettlementheader")).toInt(), 9);
+    QCOMPARE(db.connection()
+                 .scalar(QStringLiteral("select count(*) from customersettlementheader"))
+                 .toInt(),
+        9);
 
     // A window whose OK is disabled closes without a question.
     Entry view(db);
@@ -524,7 +593,7 @@ void TestEntry::keyboardAndToolTips()
     QCOMPARE(messages.messages.size(), 0);
     e.form->cmdOk->setEnabled(true);
     QTest::keyClick(e.form->cboCustomer, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(messages.texts(), QStringList{"Select the department"});
+    QCOMPARE(messages.texts(), QStringList {"Select the department"});
 
     e.form->txtSettleSum->setText(QStringLiteral("1234567.5"));
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e.form->txtSettleSum->mapToGlobal(QPoint(2, 2)));
@@ -545,26 +614,29 @@ void TestEntry::popupNavigation()
     whenModalShows([&](QWidget *w) {
         auto *p = qobject_cast<frmPopup *>(w);
         QCOMPARE(p->windowTitle(), QStringLiteral("Settlements"));
-        seen << p->txtInvNo->text() + QLatin1Char('|') + p->txtInvAmt->text() + QLatin1Char('|') + p->txtSetAmt->text();
+        seen << p->txtInvNo->text() + QLatin1Char('|') + p->txtInvAmt->text() + QLatin1Char('|') +
+                p->txtSetAmt->text();
         p->cmdPrev->click();
         seen << QString::number(e.form->invoiceList()->selectedRow()) +
-                    (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
+                (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
         p->cmdLast->click();
         seen << QString::number(e.form->invoiceList()->selectedRow()) +
-                    (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
+                (p->cmdFirst->isEnabled() ? u'F' : u'-') + (p->cmdNext->isEnabled() ? u'N' : u'-');
         p->cmdNext->click();
         seen << QString::number(e.form->invoiceList()->selectedRow()) +
-                    (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
+                (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
         p->cmdFirst->click();
         seen << QString::number(e.form->invoiceList()->selectedRow()) +
-                    (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
+                (p->cmdPrev->isEnabled() ? u'P' : u'-') + (p->cmdLast->isEnabled() ? u'L' : u'-');
         p->cmdNext->click();
         seen << QString::number(e.form->invoiceList()->selectedRow()) + u'|' + p->txtInvNo->text();
         p->cmdCancel->click();
     });
     e.form->lvwInvoice_DblClick();
     QCOMPARE(seen.size(), 6);
-    QCOMPARE(seen[0], e.list()->rows()[0].invoiceNo + QLatin1Char('|') + TextForms::amount(e.list()->rows()[0].invoiceAmount) + QStringLiteral("|0.00"));
+    QCOMPARE(seen[0],
+        e.list()->rows()[0].invoiceNo + QLatin1Char('|') +
+            TextForms::amount(e.list()->rows()[0].invoiceAmount) + QStringLiteral("|0.00"));
     QCOMPARE(seen[1], QStringLiteral("0-N"));
     QCOMPARE(seen[2], QString::number(count - 1) + QStringLiteral("F-"));
     QCOMPARE(seen[3], QString::number(count - 1) + QStringLiteral("P-"));
@@ -595,7 +667,8 @@ void TestEntry::popupAmounts()
         // Too much: refused, nothing stored.
         p->txtSetAmt->setText(QStringLiteral("999999"));
         p->cmdOk->click();
-        QCOMPARE(messages.texts().last(), QStringLiteral("Settlement amount can't be greater than invoice amount"));
+        QCOMPARE(messages.texts().last(),
+            QStringLiteral("Settlement amount can't be greater than invoice amount"));
         QCOMPARE(e.list()->rows()[last - 1].settleAmount, *Money::parse(u"0.00"));
         // Keys: letters and a third decimal are refused.
         p->txtSetAmt->clear();
@@ -635,7 +708,8 @@ void TestEntry::newSettlementFromTheWindow()
     Entry e(db);
     MessageRecorder messages;
     Connection &c = db.connection();
-    const Money salesBefore = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
+    const Money salesBefore =
+        settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     InvoiceListModel *m = e.list();
     const int sales = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SS935"));
@@ -659,18 +733,30 @@ void TestEntry::newSettlementFromTheWindow()
     QVERIFY(!e.form->cmdOk->isEnabled());
     QCOMPARE(e.form->settlementNo(), QStringLiteral("ST/11"));
     QCOMPARE(e.form->settlementId(), 10);
-    QCOMPARE(dump(c, QStringLiteral("select csid, csno, customerid, departmentid, receiptid, dcnid, shopid, cancelled, financialid from customersettlementheader where csid = 10")),
-             QStringList{"10|ST/11|5|1|105|||0|3"});
-    QCOMPARE(TextForms::toDate(c.scalar(QStringLiteral("select csdate from customersettlementheader where csid = 10"))), DemoData::ProcessDate);
-    QCOMPARE(dump(c, QStringLiteral("select csdetailid, accinvoiceid, losinvoiceid, shopid from customersettlementdetail where csid = 10 order by csdetailid")),
-             (QStringList{"1|605||0", "2||935|1"}));
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and csdetailid = 1"))),
-             *Money::parse(u"349.99"));
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select settlementamount from customersettlementdetail where csid = 10 and csdetailid = 2"))),
-             *Money::parse(u"1026.80"));
+    QCOMPARE(
+        dump(c,
+            QStringLiteral("select csid, csno, customerid, departmentid, receiptid, dcnid, shopid, "
+                           "cancelled, financialid from customersettlementheader where csid = 10")),
+        QStringList {"10|ST/11|5|1|105|||0|3"});
+    QCOMPARE(TextForms::toDate(c.scalar(
+                 QStringLiteral("select csdate from customersettlementheader where csid = 10"))),
+        DemoData::ProcessDate);
+    QCOMPARE(dump(c,
+                 QStringLiteral("select csdetailid, accinvoiceid, losinvoiceid, shopid from "
+                                "customersettlementdetail where csid = 10 order by csdetailid")),
+        (QStringList {"1|605||0", "2||935|1"}));
+    QCOMPARE(TextForms::toMoney(
+                 c.scalar(QStringLiteral("select settlementamount from customersettlementdetail "
+                                         "where csid = 10 and csdetailid = 1"))),
+        *Money::parse(u"349.99"));
+    QCOMPARE(TextForms::toMoney(
+                 c.scalar(QStringLiteral("select settlementamount from customersettlementdetail "
+                                         "where csid = 10 and csdetailid = 2"))),
+        *Money::parse(u"1026.80"));
     QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - salesBefore,
-             *Money::parse(u"1026.80"));
-    QCOMPARE(dump(c, QStringLiteral("select recordid, recordno, mode from auserauditing")), QStringList{"10|ST/11|N"});
+        *Money::parse(u"1026.80"));
+    QCOMPARE(dump(c, QStringLiteral("select recordid, recordno, mode from auserauditing")),
+        QStringList {"10|ST/11|N"});
     // The browser shows the new row, current and selected.
     FlexGrid *grid = e.browser->grid();
     QCOMPARE(grid->textMatrix(grid->row(), 1), QStringLiteral("ST/11"));
@@ -691,19 +777,22 @@ void TestEntry::refusalsLeaveTheWindowOpen()
     const QStringList before = snapshot(c);
 
     // Another desk spends the receipt meanwhile.
-    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 1 where receiptid = 105"));
+    c.execute(
+        QStringLiteral("update receiptvoucherheader set advanceamount = 1 where receiptid = 105"));
     const QStringList spent = snapshot(c);
     e.form->cmdOk->click();
-    QCOMPARE(messages.texts(), QStringList{"Can not Settle more than receipt amount"});
+    QCOMPARE(messages.texts(), QStringList {"Can not Settle more than receipt amount"});
     QVERIFY(e.form->isVisible());
     QVERIFY(e.form->cmdOk->isEnabled());
     QCOMPARE(snapshot(c), spent);
 
     // A failing write is reported once, rolled back, and OK stays enabled.
-    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 2586.25 where receiptid = 105"));
+    c.execute(QStringLiteral(
+        "update receiptvoucherheader set advanceamount = 2586.25 where receiptid = 105"));
     c.setStatementHook([](const QString &sql) {
         if (sql.startsWith(QLatin1String("insert into CustomerSettlementDetail")))
-            throw DbError(DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("disk full"));
+            throw DbError(
+                DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("disk full"));
     });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("disk full")));
     e.form->cmdOk->click();
@@ -715,7 +804,8 @@ void TestEntry::refusalsLeaveTheWindowOpen()
     QVERIFY(e.form->cmdOk->isEnabled());
     QVERIFY(!c.inTransaction());
     QCOMPARE(snapshot(c), before);
-    QCOMPARE(dump(c, QStringLiteral("select procedurename from aerrorlog")), QStringList{"UpdateSettlementDetail"});
+    QCOMPARE(dump(c, QStringLiteral("select procedurename from aerrorlog")),
+        QStringList {"UpdateSettlementDetail"});
 
     // Ctrl+S runs OK: this time it saves.
     QTest::keyClick(e.form->invoiceList(), Qt::Key_S, Qt::ControlModifier);
@@ -727,10 +817,10 @@ void TestEntry::refusalsLeaveTheWindowOpen()
     late.form->optAuto->click();
     late.form->dtpSettleDate->setDate(DemoData::FreezeDate);
     late.form->cmdOk->click();
-    QCOMPARE(messages.texts().last(), QStringLiteral("The date must be later than Accounts Freeze Date"));
+    QCOMPARE(messages.texts().last(),
+        QStringLiteral("The date must be later than Accounts Freeze Date"));
     QVERIFY(late.form->isVisible());
 }
-
 
 void TestEntry::pastedNegativeAmountIsRefused()
 {
@@ -755,7 +845,8 @@ void TestEntry::pastedNegativeAmountIsRefused()
         p->txtSetAmt->setText(QStringLiteral("-500"));
         p->cmdOk->click();
         QCOMPARE(messages.texts().value(0),
-                 QStringLiteral("Enter the settlement amount as a number of at most two decimals, not below zero"));
+            QStringLiteral(
+                "Enter the settlement amount as a number of at most two decimals, not below zero"));
         QVERIFY(p->isVisible());
         p->cmdCancel->click();
     });
@@ -795,15 +886,17 @@ void TestEntry::noHourglassOverTheEntryWindow()
 void TestEntry::numberingRefusalIsNoError()
 {
     TestDatabase db(QStringLiteral("sqlite"));
-    db.connection().execute(QStringLiteral("update customersettlementheader set csno = 'ST/32767' where csid = 8"));
+    db.connection().execute(
+        QStringLiteral("update customersettlementheader set csno = 'ST/32767' where csid = 8"));
     Entry e(db);
     MessageRecorder messages;
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     e.form->optAuto->click();
     e.form->cmdOk->click();
     QCOMPARE(messages.messages.size(), 1);
-    QVERIFY2(messages.texts()[0].startsWith(QStringLiteral("Settlement numbers with the prefix \"ST/\" have reached 32767")),
-             qPrintable(messages.texts()[0]));
+    QVERIFY2(messages.texts()[0].startsWith(
+                 QStringLiteral("Settlement numbers with the prefix \"ST/\" have reached 32767")),
+        qPrintable(messages.texts()[0]));
     QCOMPARE(messages.messages[0].icon, QMessageBox::Information);
     QVERIFY(e.form->isVisible());
     QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), 0);
@@ -821,16 +914,25 @@ void TestEntry::savedIntoAnotherYear()
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     e.form->optAuto->click();
     e.form->cmdOk->click();
-    QCOMPARE(messages.texts(), QStringList{OtherYearQuestion});
+    QCOMPARE(messages.texts(), QStringList {OtherYearQuestion});
     QVERIFY(!e.form->isVisible());
     // Year 4 has neither settlements nor a prefix: its numbers start at 1.
     QCOMPARE(e.form->settlementNo(), QStringLiteral("1"));
-    QCOMPARE(db.connection().scalar(QStringLiteral("select csno from customersettlementheader where csid = ?"),
-                                    {e.form->settlementId()}).toString(), QStringLiteral("1"));
-    QCOMPARE(db.connection().scalar(QStringLiteral("select financialid from customersettlementheader where csid = ?"),
-                                    {e.form->settlementId()}).toInt(), 4);
-    QCOMPARE(TextForms::toDate(db.connection().scalar(QStringLiteral("select csdate from customersettlementheader where csid = ?"),
-                                                      {e.form->settlementId()})), QDate(2027, 4, 15));
+    QCOMPARE(db.connection()
+                 .scalar(QStringLiteral("select csno from customersettlementheader where csid = ?"),
+                     {e.form->settlementId()})
+                 .toString(),
+        QStringLiteral("1"));
+    QCOMPARE(db.connection()
+                 .scalar(QStringLiteral(
+                             "select financialid from customersettlementheader where csid = ?"),
+                     {e.form->settlementId()})
+                 .toInt(),
+        4);
+    QCOMPARE(TextForms::toDate(db.connection().scalar(
+                 QStringLiteral("select csdate from customersettlementheader where csid = ?"),
+                 {e.form->settlementId()})),
+        QDate(2027, 4, 15));
 }
 
 QTEST_MAIN(TestEntry)

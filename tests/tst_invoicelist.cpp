@@ -20,19 +20,22 @@ void TestInvoiceList::sortList_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("numbers ascending") << 5 << 0 << 1 << QStringList{"100", "5", "12.5"}
-                                       << QStringList{"5.00", "12.50", "100.00"};
-    QTest::newRow("numbers descending, empty as 0") << 5 << 1 << 1 << QStringList{"", "5", "12.5"}
-                                                    << QStringList{"12.50", "5.00", "0.00"};
-    QTest::newRow("negative numbers in order") << 5 << 0 << 1 << QStringList{"-5", "3", "-12"}
-                                               << QStringList{"-12.00", "-5.00", "3.00"};
-    QTest::newRow("dates ascending") << 4 << 0 << 2 << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"}
-                                     << QStringList{"01/03/2026", "31/12/2026", "02/01/2027"};
-    QTest::newRow("dates descending") << 4 << 1 << 2 << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"}
-                                      << QStringList{"02/01/2027", "31/12/2026", "01/03/2026"};
-    QTest::newRow("text, any case") << 2 << 0 << 0 << QStringList{"harbour", "Central", "airport"}
-                                    << QStringList{"airport", "Central", "harbour"};
-    QTest::newRow("unknown kind leaves the order") << 2 << 0 << 7 << QStringList{"b", "a"} << QStringList{"b", "a"};
+    QTest::newRow("numbers ascending") << 5 << 0 << 1 << QStringList {"100", "5", "12.5"}
+                                       << QStringList {"5.00", "12.50", "100.00"};
+    QTest::newRow("numbers descending, empty as 0")
+        << 5 << 1 << 1 << QStringList {"", "5", "12.5"} << QStringList {"12.50", "5.00", "0.00"};
+    QTest::newRow("negative numbers in order")
+        << 5 << 0 << 1 << QStringList {"-5", "3", "-12"} << QStringList {"-12.00", "-5.00", "3.00"};
+    QTest::newRow("dates ascending")
+        << 4 << 0 << 2 << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"}
+        << QStringList {"01/03/2026", "31/12/2026", "02/01/2027"};
+    QTest::newRow("dates descending")
+        << 4 << 1 << 2 << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"}
+        << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"};
+    QTest::newRow("text, any case") << 2 << 0 << 0 << QStringList {"harbour", "Central", "airport"}
+                                    << QStringList {"airport", "Central", "harbour"};
+    QTest::newRow("unknown kind leaves the order")
+        << 2 << 0 << 7 << QStringList {"b", "a"} << QStringList {"b", "a"};
 }
 
 void TestInvoiceList::sortList()
@@ -49,7 +52,9 @@ void TestInvoiceList::sortList()
         l.slNo = i + 1;
         switch (column - 1) {
         case InvoiceListModel::Location: l.location = values[i]; break;
-        case InvoiceListModel::InvoiceDate: l.invoiceDate = TextForms::fromDateText(values[i]); break;
+        case InvoiceListModel::InvoiceDate:
+            l.invoiceDate = TextForms::fromDateText(values[i]);
+            break;
         case InvoiceListModel::InvoiceAmount: l.invoiceAmount = TextForms::read(values[i]); break;
         default: QFAIL("no such column in the table");
         }
@@ -68,13 +73,16 @@ void TestInvoiceList::editedAmountIsSignalled()
     InvoiceListView list;
     QAbstractItemModelTester tester(list.listModel());
     list.listModel()->append({Drafts::line("Central Shop", "SS1", "80.00", "0.00", 1, "SSALES", 1),
-                              Drafts::line("Central Shop", "SS2", "20.00", "0.00", 2, "SSALES", 1)});
+        Drafts::line("Central Shop", "SS2", "20.00", "0.00", 2, "SSALES", 1)});
     QList<int> edited;
-    connect(list.listModel(), &InvoiceListModel::settleAmountEdited, this, [&](int row) { edited << row; });
+    connect(list.listModel(), &InvoiceListModel::settleAmountEdited, this,
+        [&](int row) { edited << row; });
     list.listModel()->setSettleAmount(1, *Money::parse(u"12.5"));
-    QCOMPARE(edited, QList<int>{1});
-    QCOMPARE(list.listModel()->index(1, InvoiceListModel::SettleAmount).data().toString(), QStringLiteral("12.50"));
-    QCOMPARE(list.listModel()->index(0, InvoiceListModel::SettleAmount).data().toString(), QStringLiteral("0.00"));
+    QCOMPARE(edited, QList<int> {1});
+    QCOMPARE(list.listModel()->index(1, InvoiceListModel::SettleAmount).data().toString(),
+        QStringLiteral("12.50"));
+    QCOMPARE(list.listModel()->index(0, InvoiceListModel::SettleAmount).data().toString(),
+        QStringLiteral("0.00"));
 }
 
 QTEST_MAIN(TestInvoiceList)

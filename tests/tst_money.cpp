@@ -30,7 +30,8 @@ void TestMoney::sumsAreExact()
     for (int i = 0; i < 1000; ++i)
         total += *Money::parse(u"0.01");
     QCOMPARE(total, Money::fromCents(1000));
-    QCOMPARE((*Money::parse(u"100") - *Money::parse(u"99.99")).toPlainString(), QStringLiteral("0.0100"));
+    QCOMPARE((*Money::parse(u"100") - *Money::parse(u"99.99")).toPlainString(),
+        QStringLiteral("0.0100"));
 }
 
 void TestMoney::overflowThrows()
@@ -75,14 +76,22 @@ void TestMoney::read_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("value");
-    QTest::newRow("empty is zero") << "" << "0.0000";
-    QTest::newRow("letters are zero") << "abc" << "0.0000";
-    QTest::newRow("leading number") << "12.50abc" << "12.5000";
-    QTest::newRow("stops at thousands separator") << "1,234.00" << "1.0000";
-    QTest::newRow("negative") << "-3.25" << "-3.2500";
-    QTest::newRow("second point ends it") << "1.2.3" << "1.2000";
-    QTest::newRow("leading blanks") << "  4" << "4.0000";
-    QTest::newRow("too long reads as zero") << "123456789012345678901" << "0.0000";
+    QTest::newRow("empty is zero") << ""
+                                   << "0.0000";
+    QTest::newRow("letters are zero") << "abc"
+                                      << "0.0000";
+    QTest::newRow("leading number") << "12.50abc"
+                                    << "12.5000";
+    QTest::newRow("stops at thousands separator") << "1,234.00"
+                                                  << "1.0000";
+    QTest::newRow("negative") << "-3.25"
+                              << "-3.2500";
+    QTest::newRow("second point ends it") << "1.2.3"
+                                          << "1.2000";
+    QTest::newRow("leading blanks") << "  4"
+                                    << "4.0000";
+    QTest::newRow("too long reads as zero") << "123456789012345678901"
+                                            << "0.0000";
 }
 
 void TestMoney::read()
@@ -96,13 +105,20 @@ void TestMoney::amount_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("one decimal gets two") << "12.5" << "12.50";
-    QTest::newRow("half rounds up") << "0.005" << "0.01";
-    QTest::newRow("half away from zero") << "-0.005" << "-0.01";
-    QTest::newRow("below half") << "2.3449" << "2.34";
-    QTest::newRow("whole") << "100" << "100.00";
-    QTest::newRow("no thousands separator") << "1234567.891" << "1234567.89";
-    QTest::newRow("zero") << "0" << "0.00";
+    QTest::newRow("one decimal gets two") << "12.5"
+                                          << "12.50";
+    QTest::newRow("half rounds up") << "0.005"
+                                    << "0.01";
+    QTest::newRow("half away from zero") << "-0.005"
+                                         << "-0.01";
+    QTest::newRow("below half") << "2.3449"
+                                << "2.34";
+    QTest::newRow("whole") << "100"
+                           << "100.00";
+    QTest::newRow("no thousands separator") << "1234567.891"
+                                            << "1234567.89";
+    QTest::newRow("zero") << "0"
+                          << "0.00";
 }
 
 void TestMoney::amount()
@@ -116,10 +132,14 @@ void TestMoney::toolTipAmount_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("grouped") << "1234567.5" << "1,234,567.50";
-    QTest::newRow("small") << "0" << "0.00";
-    QTest::newRow("extra decimals kept") << "12.3456" << "12.3456";
-    QTest::newRow("negative") << "-1000" << "-1,000.00";
+    QTest::newRow("grouped") << "1234567.5"
+                             << "1,234,567.50";
+    QTest::newRow("small") << "0"
+                           << "0.00";
+    QTest::newRow("extra decimals kept") << "12.3456"
+                                         << "12.3456";
+    QTest::newRow("negative") << "-1000"
+                              << "-1,000.00";
 }
 
 void TestMoney::toolTipAmount()

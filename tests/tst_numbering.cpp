@@ -15,11 +15,16 @@ void TestNumbering::continueNumber_data()
 {
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("next");
-    QTest::newRow("leading zeros are lost") << "CS0009" << "CS10";
-    QTest::newRow("prefix with 00") << "R/00" << "R/1";
-    QTest::newRow("plain number") << "9" << "10";
-    QTest::newRow("no digits at the end") << "CS9A" << "";
-    QTest::newRow("tail too large") << "X99999999999" << "";
+    QTest::newRow("leading zeros are lost") << "CS0009"
+                                            << "CS10";
+    QTest::newRow("prefix with 00") << "R/00"
+                                    << "R/1";
+    QTest::newRow("plain number") << "9"
+                                  << "10";
+    QTest::newRow("no digits at the end") << "CS9A"
+                                          << "";
+    QTest::newRow("tail too large") << "X99999999999"
+                                    << "";
 }
 
 void TestNumbering::continueNumber()
@@ -32,23 +37,48 @@ void TestNumbering::continueNumber()
 void TestNumbering::numbering_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("setup");    // statements separated by ';'
+    QTest::addColumn<QString>("setup"); // statements separated by ';'
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("department");
     QTest::addColumn<int>("sessionDepartment");
-    QTest::addColumn<QString>("number");   // "!" for a refusal
+    QTest::addColumn<QString>("number"); // "!" for a refusal
     for (const QString &e : TestDatabase::engines()) {
-        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
         *row("prefix rule continues the highest") << e << "" << 3 << 1 << 0 << "ST/11";
         *row("prefix rule, second department") << e << "" << 3 << 2 << 0 << "RT/3";
-        *row("prefix rule, all years and departments") << e << "update customersettlementheader set csno = 'ST/41' where csid = 4" << 3 << 1 << 0 << "ST/42";
-        *row("no prefix row: plain numbers") << e << "delete from aprefix; update customersettlementheader set csno = cast(csid as varchar(10)) where csid < 9" << 3 << 1 << 0 << "9";
-        *row("prefix rule at its limit") << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1 << 0 << "!";
+        *row("prefix rule, all years and departments")
+            << e << "update customersettlementheader set csno = 'ST/41' where csid = 4" << 3 << 1
+            << 0 << "ST/42";
+        *row("no prefix row: plain numbers")
+            << e
+            << "delete from aprefix; update customersettlementheader set csno = cast(csid as "
+               "varchar(10)) where csid < 9"
+            << 3 << 1 << 0 << "9";
+        *row("prefix rule at its limit")
+            << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1
+            << 0 << "!";
         *row("other year continues its last number") << e << "" << 2 << 1 << 0 << "CS10";
-        *row("other year without settlements or prefix") << e << "delete from customersettlementdetail where csid = 1; delete from customersettlementheader where csid = 1; delete from aprefix" << 2 << 1 << 0 << "1";
-        *row("other year with only a prefix") << e << "delete from customersettlementdetail where csid = 1; delete from customersettlementheader where csid = 1; update aprefix set departmentid = 0 where prefixid = 3" << 2 << 1 << 0 << "CS1";
-        *row("other year, number without digits") << e << "update customersettlementheader set csno = 'OLD' where csid = 1" << 2 << 1 << 0 << "!";
-        *row("other year, another company's settlements do not count") << e << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, cancelled, financialid) values (2, 99, 'Z7', '2026-01-01', 101, 0, 2)" << 2 << 1 << 0 << "CS10";
+        *row("other year without settlements or prefix")
+            << e
+            << "delete from customersettlementdetail where csid = 1; delete from "
+               "customersettlementheader where csid = 1; delete from aprefix"
+            << 2 << 1 << 0 << "1";
+        *row("other year with only a prefix")
+            << e
+            << "delete from customersettlementdetail where csid = 1; delete from "
+               "customersettlementheader where csid = 1; update aprefix set departmentid = 0 where "
+               "prefixid = 3"
+            << 2 << 1 << 0 << "CS1";
+        *row("other year, number without digits")
+            << e << "update customersettlementheader set csno = 'OLD' where csid = 1" << 2 << 1 << 0
+            << "!";
+        *row("other year, another company's settlements do not count")
+            << e
+            << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+               "cancelled, financialid) values (2, 99, 'Z7', '2026-01-01', 101, 0, 2)"
+            << 2 << 1 << 0 << "CS10";
     }
 }
 
@@ -63,7 +93,7 @@ void TestNumbering::numbering()
     TestDatabase db(engine);
     for (const QString &statement : setup.split(u';', Qt::SkipEmptyParts))
         QVERIFY_SQL(db.connection().execute(statement.trimmed()));
-    const Numbering::Request request{1, qint16(year), department, qint16(sessionDepartment)};
+    const Numbering::Request request {1, qint16(year), department, qint16(sessionDepartment)};
     try {
         QCOMPARE(Numbering::GenerateSettlementNo(db.connection(), request), number);
     } catch (const SaveRefusal &e) {
@@ -71,7 +101,6 @@ void TestNumbering::numbering()
         QVERIFY(!e.message().isEmpty());
     }
 }
-
 
 QTEST_MAIN(TestNumbering)
 #include "tst_numbering.moc"

@@ -29,21 +29,24 @@ using namespace BasDiviDozori;
 
 namespace {
 
-QString shippedReports() {
+QString shippedReports()
+{
     return QCoreApplication::applicationDirPath();
 }
 
 // The text of a PDF as pdftotext lays it out; pages separated by form feeds.
-QString pdfText(const QString &file) {
+QString pdfText(const QString &file)
+{
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("pdftotext failed: ") +
-               QString::fromLocal8Bit(p.readAllStandardError());
+            QString::fromLocal8Bit(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString renderedText(const Report &report) {
+QString renderedText(const Report &report)
+{
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
     report.writePdf(file);
@@ -51,7 +54,8 @@ QString renderedText(const Report &report) {
 }
 
 // Texts that must stand in the PDF; the missing ones, to show in a failure.
-QStringList missingFrom(const QString &text, const QStringList &expected) {
+QStringList missingFrom(const QString &text, const QStringList &expected)
+{
     QStringList missing;
     for (const QString &e : expected)
         if (!text.contains(e))
@@ -61,27 +65,31 @@ QStringList missingFrom(const QString &text, const QStringList &expected) {
 
 // Lines of the PDF text with their words joined by single blanks, so a test
 // can ask for "HS603 24/02/2026 349.99 349.99" whatever the column widths.
-QStringList pdfLines(const QString &text) {
+QStringList pdfLines(const QString &text)
+{
     QStringList lines;
     for (const QString &line : text.split(u'\n'))
         lines << line.simplified();
     return lines;
 }
 
-void writeFile(const QString &path, const QString &text) {
+void writeFile(const QString &path, const QString &text)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
 
-QString shippedText(const QString &name) {
+QString shippedText(const QString &name)
+{
     QFile f(shippedReports() + QStringLiteral("/reports/") + name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // A settlement of many invoices of customer 1, each its own sales invoice.
-void bigSettlement(Connection &c, int csid, int invoices) {
+void bigSettlement(Connection &c, int csid, int invoices)
+{
     Transaction t(c);
     c.execute(
         QStringLiteral(
@@ -97,20 +105,21 @@ void bigSettlement(Connection &c, int csid, int invoices) {
                 "ihinvoicedate, ihcustomerid, ihinvoiceamount, ihsettledamount) "
                 "values (1, 1, ?, ?, ?, 1, ?, 0)"),
             {id, QStringLiteral("BIG%1").arg(i, 4, 10, QLatin1Char('0')), QDate(2026, 11, 1),
-             QVariant::fromValue(Money::fromCents(10000 + i))});
+                QVariant::fromValue(Money::fromCents(10000 + i))});
         c.execute(
             QStringLiteral(
                 "insert into customersettlementdetail (companyid, csid, csdetailid, losinvoiceid, "
                 "shopid, invoiceamount, settlementamount) values (1, ?, ?, ?, 1, ?, ?)"),
             {csid, i, id, QVariant::fromValue(Money::fromCents(10000 + i)),
-             QVariant::fromValue(Money::fromCents(100 + i))});
+                QVariant::fromValue(Money::fromCents(100 + i))});
     }
     t.commit();
 }
 
 // The report each preview of these tests hands over instead of a window.
 struct PreviewCatcher {
-    PreviewCatcher() {
+    PreviewCatcher()
+    {
         ReportPreview::setHandler([this](const Report &r) {
             titles << r.title();
             texts << renderedText(r);
@@ -121,7 +130,8 @@ struct PreviewCatcher {
     QStringList texts;
 };
 
-QStringList loggedProcedures(Connection &c) {
+QStringList loggedProcedures(Connection &c)
+{
     return dump(c, QStringLiteral("select procedurename, context from aerrorlog order by errorid"));
 }
 
@@ -129,10 +139,11 @@ QStringList loggedProcedures(Connection &c) {
 
 class TestReports : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void formula_data();
     void formula();
-    void hostileValueSelectsNothing_data() {
+    void hostileValueSelectsNothing_data()
+    {
         TestDatabase::addEngineColumn();
         TestDatabase::addEngineRows();
     }
@@ -157,14 +168,16 @@ class TestReports : public QObject {
     void entryPreview();
     void browserPreview();
     void previewWindow();
-    void commandLine_data() {
+    void commandLine_data()
+    {
         TestDatabase::addEngineColumn();
         TestDatabase::addEngineRows();
     }
     void commandLine();
 };
 
-void TestReports::formula_data() {
+void TestReports::formula_data()
+{
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("values");
@@ -173,65 +186,66 @@ void TestReports::formula_data() {
     QTest::newRow("credit note")
         << "{vwDebitCreditNote.dcncompanyid} = 1 and {vwDebitCreditNote.dcnID} = 17"
         << "vwdebitcreditnote.dcncompanyid = ? and vwdebitcreditnote.dcnid = ?"
-        << QVariantList{1, 17} << "";
+        << QVariantList {1, 17} << "";
     QTest::newRow("browser's spacing") << " {vwCustomerSettlementHeader.companyid}= 1 and "
                                           "{vwCustomerSettlementHeader.SettlementID} =5"
                                        << "vwcustomersettlementheader.companyid = ? and "
                                           "vwcustomersettlementheader.settlementid = ?"
-                                       << QVariantList{1, 5} << "";
+                                       << QVariantList {1, 5} << "";
     QTest::newRow("or, not, brackets, text, other operators")
         << "not ({vwDebitCreditNote.dcnno} <> 'CN''5' OR {vwDebitCreditNote.dcnamount} >= 12.5) "
            "and {vwDebitCreditNote.dcnID} != -3"
         << "not (vwdebitcreditnote.dcnno <> ? or vwdebitcreditnote.dcnamount >= ?) and "
            "vwdebitcreditnote.dcnid <> ?"
-        << QVariantList{"CN'5", QVariant::fromValue(Money::fromCents(1250)), -3} << "";
+        << QVariantList {"CN'5", QVariant::fromValue(Money::fromCents(1250)), -3} << "";
     QTest::newRow("value on the left, parameter")
         << "7 < {vwDebitCreditNote.dcnid} and {vwDebitCreditNote.dcnno} = {?strNo}"
-        << "? < vwdebitcreditnote.dcnid and vwdebitcreditnote.dcnno = ?" << QVariantList{7, "CN201"}
-        << "";
+        << "? < vwdebitcreditnote.dcnid and vwdebitcreditnote.dcnno = ?"
+        << QVariantList {7, "CN201"} << "";
     QTest::newRow("empty") << "   "
-                           << "" << QVariantList{} << "";
+                           << "" << QVariantList {} << "";
     QTest::newRow("hostile text value")
         << "{vwDebitCreditNote.dcnno} = 'x'' or ''1''=''1'"
-        << "vwdebitcreditnote.dcnno = ?" << QVariantList{"x' or '1'='1"} << "";
+        << "vwdebitcreditnote.dcnno = ?" << QVariantList {"x' or '1'='1"} << "";
     QTest::newRow("hostile statement after a value")
         << "{vwDebitCreditNote.dcnid} = 1; drop table customersettlementdetail"
-        << "" << QVariantList{} << "Malformed selection formula at character 30: unexpected \";\"";
+        << "" << QVariantList {} << "Malformed selection formula at character 30: unexpected \";\"";
     QTest::newRow("hostile field")
         << "{vwDebitCreditNote.dcnid; drop table x} = 1"
-        << "" << QVariantList{} << "is not a field written {view.column}";
+        << "" << QVariantList {} << "is not a field written {view.column}";
     QTest::newRow("unknown column")
         << "{vwDebitCreditNote.password} = 1"
-        << "" << QVariantList{}
+        << "" << QVariantList {}
         << "Unknown field {vwDebitCreditNote.password} in the selection formula";
     QTest::newRow("unknown view") << "{ausers.username} = 'admin'"
-                                  << "" << QVariantList{} << "Unknown field {ausers.username}";
+                                  << "" << QVariantList {} << "Unknown field {ausers.username}";
     QTest::newRow("unknown parameter") << "{vwDebitCreditNote.dcnid} = {?other}"
-                                       << "" << QVariantList{} << "Unknown parameter {?other}";
+                                       << "" << QVariantList {} << "Unknown parameter {?other}";
     QTest::newRow("no field compared") << "{vwDebitCreditNote.dcnid} = 1 or 1 = 1"
-                                       << "" << QVariantList{} << "a comparison must name a field";
+                                       << "" << QVariantList {} << "a comparison must name a field";
     QTest::newRow("missing value") << "{vwDebitCreditNote.dcnid} ="
-                                   << "" << QVariantList{} << "expected a field or a value";
+                                   << "" << QVariantList {} << "expected a field or a value";
     QTest::newRow("double equals") << "{vwDebitCreditNote.dcnid} == 1"
-                                   << "" << QVariantList{} << "expected a field or a value";
+                                   << "" << QVariantList {} << "expected a field or a value";
     QTest::newRow("unclosed field") << "{vwDebitCreditNote.dcnid = 1"
-                                    << "" << QVariantList{} << "a field is not closed";
+                                    << "" << QVariantList {} << "a field is not closed";
     QTest::newRow("unclosed text") << "{vwDebitCreditNote.dcnno} = 'CN1"
-                                   << "" << QVariantList{} << "a text value is not closed";
+                                   << "" << QVariantList {} << "a text value is not closed";
     QTest::newRow("unclosed bracket") << "({vwDebitCreditNote.dcnid} = 1"
-                                      << "" << QVariantList{} << "expected \")\"";
+                                      << "" << QVariantList {} << "expected \")\"";
     QTest::newRow("SQL words") << "{vwDebitCreditNote.dcnid} in (select 1)"
-                               << "" << QVariantList{} << "\"in\" is neither a field nor a value";
+                               << "" << QVariantList {} << "\"in\" is neither a field nor a value";
     QTest::newRow("comment") << "{vwDebitCreditNote.dcnid} = 1 --"
-                             << "" << QVariantList{} << "unexpected \"-\"";
+                             << "" << QVariantList {} << "unexpected \"-\"";
 }
 
-void TestReports::formula() {
+void TestReports::formula()
+{
     QFETCH(QString, formula);
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     QFETCH(QString, error);
-    const QHash<QString, QStringList> columns{
+    const QHash<QString, QStringList> columns {
         {"vwdebitcreditnote", {"dcncompanyid", "dcnid", "dcnno", "dcnamount"}},
         {"vwcustomersettlementheader", {"companyid", "settlementid"}}};
     const SelectionFormula::FieldLookup fields =
@@ -253,9 +267,9 @@ void TestReports::formula() {
         QCOMPARE(c.sql, sql);
         QCOMPARE(c.values.size(), values.size());
         for (int i = 0; i < values.size(); ++i) {
-            QCOMPARE(c.values[i].userType(), values[i].userType() == QMetaType::Int
-                                                 ? int(QMetaType::LongLong)
-                                                 : values[i].userType());
+            QCOMPARE(c.values[i].userType(),
+                values[i].userType() == QMetaType::Int ? int(QMetaType::LongLong)
+                                                       : values[i].userType());
             QCOMPARE(c.values[i].toString(), values[i].toString());
             if (values[i].userType() == qMetaTypeId<Money>())
                 QCOMPARE(c.values[i].value<Money>(), values[i].value<Money>());
@@ -267,7 +281,8 @@ void TestReports::formula() {
     }
 }
 
-void TestReports::hostileValueSelectsNothing() {
+void TestReports::hostileValueSelectsNothing()
+{
     QFETCH(QString, engine);
     TestDatabase db(engine);
     Connection &c = db.connection();
@@ -289,74 +304,69 @@ void TestReports::hostileValueSelectsNothing() {
     for (int i = 0; i < adriatic.rowCount(); ++i)
         if (!numbers.contains(adriatic.value(i, QStringLiteral("csno")).toString()))
             numbers << adriatic.value(i, QStringLiteral("csno")).toString();
-    QCOMPARE(numbers, (QStringList{"CS0009", "ST/1", "ST/10"}));
+    QCOMPARE(numbers, (QStringList {"CS0009", "ST/1", "ST/10"}));
     QCOMPARE(dump(c, QStringLiteral("select count(*) from customersettlementdetail")), before);
 }
 
-void TestReports::settlementReport_data() {
+void TestReports::settlementReport_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("csid");
     QTest::addColumn<QStringList>("lines");
     for (const QString &engine : TestDatabase::engines()) {
         QTest::addRow("%s: receipt over a shop and a head-office invoice", qPrintable(engine))
             << engine << 8
-            << QStringList{"Varnet Trading Co. Customer Settlement Report",
-                           "Settlement ST/10",
-                           "Settlement No. ST/10 Date 01/12/2026",
-                           "Customer Adriatic Foods Department Wholesale",
-                           "Source document Advance receipt RV101 Source date 02/03/2026",
-                           "1 Central Shop SS903 03/04/2026 400.00 150.25",
-                           "2 Head Quarters PV701 14/03/2026 150.00 150.00",
-                           "Invoices 2",
-                           "Total settled 300.25",
-                           "Printed by manager on"};
+            << QStringList {"Varnet Trading Co. Customer Settlement Report", "Settlement ST/10",
+                   "Settlement No. ST/10 Date 01/12/2026",
+                   "Customer Adriatic Foods Department Wholesale",
+                   "Source document Advance receipt RV101 Source date 02/03/2026",
+                   "1 Central Shop SS903 03/04/2026 400.00 150.25",
+                   "2 Head Quarters PV701 14/03/2026 150.00 150.00", "Invoices 2",
+                   "Total settled 300.25", "Printed by manager on"};
         QTest::addRow("%s: credit note over two head-office documents", qPrintable(engine))
             << engine << 3
-            << QStringList{"Settlement ST/2",
-                           "Customer Cedar Pharmacy Department Wholesale",
-                           "Source document Credit note CN205",
-                           "1 Head Quarters HS603 24/02/2026 349.99 349.99",
-                           "2 Head Quarters DN206 06/03/2026 75.25 75.25",
-                           "Total settled 425.24"};
+            << QStringList {"Settlement ST/2", "Customer Cedar Pharmacy Department Wholesale",
+                   "Source document Credit note CN205",
+                   "1 Head Quarters HS603 24/02/2026 349.99 349.99",
+                   "2 Head Quarters DN206 06/03/2026 75.25 75.25", "Total settled 425.24"};
         QTest::addRow("%s: cancelled", qPrintable(engine))
             << engine << 7
-            << QStringList{"Settlement ST/4",
-                           "Customer Granite Builders",
-                           "Advance receipt RV107",
-                           "Status Cancelled: Entered against",
-                           "1 Central Shop SS951 09/04/2026 500.00 500.00",
-                           "Total settled 500.00"};
+            << QStringList {"Settlement ST/4", "Customer Granite Builders", "Advance receipt RV107",
+                   "Status Cancelled: Entered against",
+                   "1 Central Shop SS951 09/04/2026 500.00 500.00", "Total settled 500.00"};
         QTest::addRow("%s: goods return note of a shop", qPrintable(engine))
             << engine << 6
-            << QStringList{"Source document Goods return note GRN505", "Shop Central Shop",
-                           "1 Central Shop RB939", "190.40 190.40", "Total settled 190.40"};
+            << QStringList {"Source document Goods return note GRN505", "Shop Central Shop",
+                   "1 Central Shop RB939", "190.40 190.40", "Total settled 190.40"};
     }
 }
 
-void TestReports::settlementReport() {
+void TestReports::settlementReport()
+{
     QFETCH(QString, engine);
     QFETCH(int, csid);
     QFETCH(QStringList, lines);
     TestDatabase db(engine);
     Report report;
-    QVERIFY_SQL(report = Report::open(db.connection(),
-                                      ReportRequests::settlement(shippedReports(), 1, csid,
-                                                                 QStringLiteral("manager"))));
+    QVERIFY_SQL(
+        report = Report::open(db.connection(),
+            ReportRequests::settlement(shippedReports(), 1, csid, QStringLiteral("manager"))));
     QCOMPARE(report.title(), QStringLiteral("Customer Settlement Report"));
     const QString text = pdfLines(renderedText(report)).join(u'\n');
     QVERIFY2(missingFrom(text, lines).isEmpty(),
-             qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
+        qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
     QVERIFY(text.contains(QStringLiteral("Page 1 of 1")));
 }
 
-void TestReports::settlementOfSeveralPages() {
+void TestReports::settlementOfSeveralPages()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     const int invoices = 150;
     QVERIFY_SQL(bigSettlement(db.connection(), 500, invoices));
     Report report;
-    QVERIFY_SQL(report = Report::open(db.connection(),
-                                      ReportRequests::settlement(shippedReports(), 1, 500,
-                                                                 QStringLiteral("manager"))));
+    QVERIFY_SQL(
+        report = Report::open(db.connection(),
+            ReportRequests::settlement(shippedReports(), 1, 500, QStringLiteral("manager"))));
     QCOMPARE(report.rowCount(), invoices);
     const QStringList pages = renderedText(report).split(u'\f', Qt::SkipEmptyParts);
     QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
@@ -373,25 +383,27 @@ void TestReports::settlementOfSeveralPages() {
             if (invoiceLine.match(line).hasMatch())
                 seen << line;
         QVERIFY2(seen.size() > before,
-                 qPrintable(QStringLiteral("page %1 shows no invoice").arg(p + 1)));
+            qPrintable(QStringLiteral("page %1 shows no invoice").arg(p + 1)));
         QVERIFY(lines.contains(
             QStringLiteral("No. Location Invoice No Invoice Date Invoice Amount Settle Amount")));
     }
     // Each invoice exactly once, in order, none lost at a page break.
     QCOMPARE(seen.size(), invoices);
     for (int i = 1; i <= invoices; ++i)
-        QCOMPARE(seen[i - 1], QStringLiteral("%1 Central Shop BIG%2 01/11/2026 %3 %4")
-                                  .arg(i)
-                                  .arg(i, 4, 10, QLatin1Char('0'))
-                                  .arg(TextForms::amount(Money::fromCents(10000 + i)),
-                                       TextForms::amount(Money::fromCents(100 + i))));
+        QCOMPARE(seen[i - 1],
+            QStringLiteral("%1 Central Shop BIG%2 01/11/2026 %3 %4")
+                .arg(i)
+                .arg(i, 4, 10, QLatin1Char('0'))
+                .arg(TextForms::amount(Money::fromCents(10000 + i)),
+                    TextForms::amount(Money::fromCents(100 + i))));
     // 150 x 1.00 + (1 + 2 + ... + 150) cents
     const QString last = pdfLines(pages.last()).join(u'\n');
     QVERIFY2(last.contains(QStringLiteral("Total settled 263.25")), qPrintable(last));
     QVERIFY(last.contains(QStringLiteral("Invoices 150")));
 }
 
-void TestReports::sourceReports_data() {
+void TestReports::sourceReports_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("document");
@@ -401,25 +413,26 @@ void TestReports::sourceReports_data() {
     for (const QString &engine : TestDatabase::engines()) {
         QTest::addRow("%s: credit note", qPrintable(engine))
             << engine << int(SourceKind::CreditNote) << 205 << 0 << "Debit /Credit Note "
-            << QStringList{"Credit Note CN205", "Customer Cedar Pharmacy", "Amount 503.50",
-                           "Settled so far 425.24", "Still open 78.26"};
+            << QStringList {"Credit Note CN205", "Customer Cedar Pharmacy", "Amount 503.50",
+                   "Settled so far 425.24", "Still open 78.26"};
         QTest::addRow("%s: advance receipt", qPrintable(engine))
             << engine << int(SourceKind::AdvanceReceipt) << 101 << 0 << "Receipts"
-            << QStringList{"Receipt RV101", "Customer Adriatic Foods", "Amount received 2517.25",
-                           "Settled so far 600.25", "Advance still open 1917.00"};
+            << QStringList {"Receipt RV101", "Customer Adriatic Foods", "Amount received 2517.25",
+                   "Settled so far 600.25", "Advance still open 1917.00"};
         QTest::addRow("%s: goods return note", qPrintable(engine))
             << engine << int(SourceKind::GoodsReturn) << 501 << 1 << "Goods Return Note"
-            << QStringList{"Goods Return Note GRN501", "Customer Adriatic Foods Shop Central Shop",
-                           "Amount returned 190.00", "Still open 190.00", "Printed by clerk on"};
+            << QStringList {"Goods Return Note GRN501", "Customer Adriatic Foods Shop Central Shop",
+                   "Amount returned 190.00", "Still open 190.00", "Printed by clerk on"};
         QTest::addRow("%s: special invoice return", qPrintable(engine))
             << engine << int(SourceKind::SpecialReturn) << 404 << 2 << "Special Invoice Return"
-            << QStringList{"Special Invoice Return SPR404",
-                           "Customer Delta Marine Shop Harbour Shop", "Amount returned 420.75",
-                           "Settled so far 120.00", "Still open 300.75"};
+            << QStringList {"Special Invoice Return SPR404",
+                   "Customer Delta Marine Shop Harbour Shop", "Amount returned 420.75",
+                   "Settled so far 120.00", "Still open 300.75"};
     }
 }
 
-void TestReports::sourceReports() {
+void TestReports::sourceReports()
+{
     QFETCH(QString, engine);
     QFETCH(int, kind);
     QFETCH(int, document);
@@ -431,16 +444,17 @@ void TestReports::sourceReports() {
     QCOMPARE(user, QStringLiteral("clerk"));
     Report report;
     QVERIFY_SQL(report = Report::open(db.connection(),
-                                      ReportRequests::forSource(SourceKind(kind), shippedReports(),
-                                                                1, document, shop, user)));
+                    ReportRequests::forSource(
+                        SourceKind(kind), shippedReports(), 1, document, shop, user)));
     QCOMPARE(report.rowCount(), 1);
     QCOMPARE(report.title(), title);
     const QString text = pdfLines(renderedText(report)).join(u'\n');
     QVERIFY2(missingFrom(text, lines).isEmpty(),
-             qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
+        qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
 }
 
-void TestReports::reportPaths_data() {
+void TestReports::reportPaths_data()
+{
     QTest::addColumn<QString>("onDisk");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("found");
@@ -456,7 +470,8 @@ void TestReports::reportPaths_data() {
                                   << "\\reports\\rptcrdrNote.rpt" << false;
 }
 
-void TestReports::reportPaths() {
+void TestReports::reportPaths()
+{
     QFETCH(QString, onDisk);
     QFETCH(QString, asked);
     QFETCH(bool, found);
@@ -467,7 +482,8 @@ void TestReports::reportPaths() {
     QCOMPARE(ReportFiles::resolve(path), found ? dir.filePath(onDisk) : path);
 }
 
-void TestReports::shopsFolder_data() {
+void TestReports::shopsFolder_data()
+{
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("shops");
     QTest::newRow("lower case") << "/opt/varnet/accounts"
@@ -480,41 +496,44 @@ void TestReports::shopsFolder_data() {
                                         << "/opt/varnet/pos";
 }
 
-void TestReports::shopsFolder() {
+void TestReports::shopsFolder()
+{
     QFETCH(QString, folder);
     QFETCH(QString, shops);
     QCOMPARE(ReportFiles::shopsFolder(folder), shops);
 }
 
-void TestReports::shopsReportsFoundInPosFolder() {
+void TestReports::shopsReportsFoundInPosFolder()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     QTemporaryDir dir;
     const QString accounts = dir.filePath(QStringLiteral("Varnet/Accounts"));
     QVERIFY(QDir().mkpath(accounts));
     writeFile(dir.filePath(QStringLiteral("Varnet/pos/Reports/RPTGOODSRETURN.rpt")),
-              shippedText(QStringLiteral("RptGoodsReturn.rpt")));
+        shippedText(QStringLiteral("RptGoodsReturn.rpt")));
     writeFile(dir.filePath(QStringLiteral("Varnet/pos/reports/rptspecialinvreturn.RPT")),
-              shippedText(QStringLiteral("rptSpecialInvReturn.rpt")));
+        shippedText(QStringLiteral("rptSpecialInvReturn.rpt")));
     Report goods, special;
-    QVERIFY_SQL(goods = Report::open(db.connection(),
-                                     ReportRequests::goodsReturn(accounts, 1, 501, "clerk")));
+    QVERIFY_SQL(goods = Report::open(
+                    db.connection(), ReportRequests::goodsReturn(accounts, 1, 501, "clerk")));
     QCOMPARE(goods.path(), dir.filePath(QStringLiteral("Varnet/pos/Reports/RPTGOODSRETURN.rpt")));
     QCOMPARE(goods.value(0, QStringLiteral("grnhgoodsreturnnoteno")).toString(),
-             QStringLiteral("GRN501"));
-    QVERIFY_SQL(special = Report::open(db.connection(),
-                                       ReportRequests::specialReturn(accounts, 1, 401, "clerk")));
+        QStringLiteral("GRN501"));
+    QVERIFY_SQL(special = Report::open(
+                    db.connection(), ReportRequests::specialReturn(accounts, 1, 401, "clerk")));
     QCOMPARE(special.value(0, QStringLiteral("ihinvoiceno")).toString(), QStringLiteral("SPR401"));
     // The accounts folder itself holds no shop reports.
     try {
         Report::open(db.connection(),
-                     ReportRequests::goodsReturn(dir.filePath("Varnet/Other"), 1, 501, "clerk"));
+            ReportRequests::goodsReturn(dir.filePath("Varnet/Other"), 1, 501, "clerk"));
         QFAIL("opened a report that is not there");
     } catch (const RuntimeError &e) {
         QCOMPARE(e.number(), ReportFiles::ErrorNumber::FileNotFound);
     }
 }
 
-void TestReports::fileFailures_data() {
+void TestReports::fileFailures_data()
+{
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("message");
@@ -541,7 +560,8 @@ void TestReports::fileFailures_data() {
                                                    << "WindowsPrint|A";
 }
 
-void TestReports::fileFailures() {
+void TestReports::fileFailures()
+{
     QFETCH(int, kind);
     QFETCH(QString, problem);
     QFETCH(QString, message);
@@ -554,13 +574,13 @@ void TestReports::fileFailures() {
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("reports/rpthqreceipt.rpt"))));
     if (problem == u"garbled")
         writeFile(dir.filePath(QStringLiteral("reports/rpthqreceipt.rpt")),
-                  QStringLiteral("select *\nfrom x\nlayout\n"));
+            QStringLiteral("select *\nfrom x\nlayout\n"));
     PreviewCatcher previews;
     MessageRecorder messages;
     ReportContext context = ReportContext::fromSession();
     context.applicationFolder = dir.path();
-    ReportPreview::previewSource(nullptr, QStringLiteral("frmCust "), context, SourceKind(kind),
-                                 101, 1);
+    ReportPreview::previewSource(
+        nullptr, QStringLiteral("frmCust "), context, SourceKind(kind), 101, 1);
     QVERIFY(previews.titles.isEmpty());
     QVERIFY(!messages.messages.isEmpty());
     if (!message.isEmpty()) {
@@ -572,48 +592,50 @@ void TestReports::fileFailures() {
     } else {
         QCOMPARE(messages.messages.size(), 1);
     }
-    QCOMPARE(loggedProcedures(db.connection()), QStringList{procedure});
+    QCOMPARE(loggedProcedures(db.connection()), QStringList {procedure});
     if (kind == int(SourceKind::GoodsReturn))
-        QVERIFY(messages.texts().last().contains(dir.path() +
-                                                 QStringLiteral("/reports/RptGoodsReturn.rpt")));
+        QVERIFY(messages.texts().last().contains(
+            dir.path() + QStringLiteral("/reports/RptGoodsReturn.rpt")));
 }
 
-void TestReports::badReportFiles_data() {
+void TestReports::badReportFiles_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariantList>("positional");
     QTest::addColumn<QString>("error");
     const QString head = "tables vwHqReceipt\nselect vwHqReceipt.receiptno\nfrom vwHqReceipt\n";
     QTest::newRow("unknown key") << head + "colour blue\n"
-                                 << QVariantList{} << "line 4: \"colour blue\" is not understood";
+                                 << QVariantList {} << "line 4: \"colour blue\" is not understood";
     QTest::newRow("column outside details")
         << head + "report header\n    column a | {receiptno} | 10\n"
-        << QVariantList{} << "line 5: columns belong under \"details\"";
+        << QVariantList {} << "line 5: columns belong under \"details\"";
     QTest::newRow("bad width") << head + "details\n    column a | {receiptno} | 0\n"
-                               << QVariantList{} << "line 5: the width of a column is a per cent";
+                               << QVariantList {} << "line 5: the width of a column is a per cent";
     QTest::newRow("unknown layout element")
         << head + "details\n    picture logo.png\n"
-        << QVariantList{} << "\"picture\" is not a layout element";
+        << QVariantList {} << "\"picture\" is not a layout element";
     QTest::newRow("layout field the query does not read")
         << head + "report header\n    text {customername}\n"
-        << QVariantList{} << "report header: {customername} is not a field the query reads";
+        << QVariantList {} << "report header: {customername} is not a field the query reads";
     QTest::newRow("page number in the body")
         << head + "report header\n    text {page}\n"
-        << QVariantList{} << "{page} belongs in the page header or footer";
+        << QVariantList {} << "{page} belongs in the page header or footer";
     QTest::newRow("no query") << "title Nothing\n"
-                              << QVariantList{} << "a report needs \"select\" and \"from\"";
-    QTest::newRow("parameter without a value")
-        << "parameter 1 intCompanyID integer\n" + head << QVariantList{}
-        << "needs a value for parameter intCompanyID";
+                              << QVariantList {} << "a report needs \"select\" and \"from\"";
+    QTest::newRow("parameter without a value") << "parameter 1 intCompanyID integer\n" +
+            head << QVariantList {} << "needs a value for parameter intCompanyID";
     QTest::newRow("parameter of the wrong type")
-        << "parameter 1 intCompanyID integer\n" + head << QVariantList{"1 or 1=1"}
+        << "parameter 1 intCompanyID integer\n" + head << QVariantList {"1 or 1=1"}
         << "parameter intCompanyID expects a whole number, not '1 or 1=1'";
-    QTest::newRow("parameter that is not there") << head << QVariantList{1} << "has no parameter 1";
+    QTest::newRow("parameter that is not there")
+        << head << QVariantList {1} << "has no parameter 1";
     QTest::newRow("formula table that is not a name")
         << "tables vwHqReceipt; drop\nselect 1\nfrom vwHqReceipt\n"
-        << QVariantList{} << "is not a table or view name";
+        << QVariantList {} << "is not a table or view name";
 }
 
-void TestReports::badReportFiles() {
+void TestReports::badReportFiles()
+{
     QFETCH(QString, text);
     QFETCH(QVariantList, positional);
     QFETCH(QString, error);
@@ -630,43 +652,45 @@ void TestReports::badReportFiles() {
         QVERIFY2(e.description().contains(error), qPrintable(e.description()));
         QVERIFY(e.description().contains(r.path));
         QVERIFY(e.number() == ReportFiles::ErrorNumber::BadReport ||
-                e.number() == ReportFiles::ErrorNumber::BadParameter);
+            e.number() == ReportFiles::ErrorNumber::BadParameter);
     }
 }
 
-void TestReports::logOnSettings() {
+void TestReports::logOnSettings()
+{
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("reports.ini"));
     qputenv("K2_REPORT_SETTINGS", file.toUtf8());
     for (const char *v : {"K2_REPORT_DRIVER", "K2_REPORT_DSN", "K2_REPORT_DATABASE",
-                          "K2_REPORT_USER", "K2_REPORT_PASSWORD"})
+             "K2_REPORT_USER", "K2_REPORT_PASSWORD"})
         qunsetenv(v);
     ReportLogOn l = ReportLogOn::fromSettings();
-    QCOMPARE((QStringList{l.driver, l.dataSource, l.database, l.user, l.password}),
-             (QStringList{"pdsodbc.dll", "admindsnv2", "adminv2", "admin", "ueodvfwdi456"}));
+    QCOMPARE((QStringList {l.driver, l.dataSource, l.database, l.user, l.password}),
+        (QStringList {"pdsodbc.dll", "admindsnv2", "adminv2", "admin", "ueodvfwdi456"}));
 
     writeFile(file, QStringLiteral("[logon]\nuser=reporter\npassword=s3cret\n"));
     qputenv("K2_REPORT_DATABASE", "company7");
     l = ReportLogOn::fromSettings();
-    QCOMPARE((QStringList{l.database, l.user, l.password}),
-             (QStringList{"company7", "reporter", "s3cret"}));
+    QCOMPARE((QStringList {l.database, l.user, l.password}),
+        (QStringList {"company7", "reporter", "s3cret"}));
     qputenv("K2_REPORT_PASSWORD", "fromenv");
     QCOMPARE(ReportLogOn::fromSettings().password, QStringLiteral("fromenv"));
 
     const QString address = l.addressFor(QStringLiteral("postgresql://db.example:5433"));
     QCOMPARE(address, QStringLiteral("postgresql://reporter:s3cret@db.example:5433/company7"));
     QCOMPARE(ReportLogOn::shown(address),
-             QStringLiteral("postgresql://reporter@db.example:5433/company7"));
+        QStringLiteral("postgresql://reporter@db.example:5433/company7"));
     QCOMPARE(l.addressFor(QStringLiteral("postgresql://own:pw@db/x")),
-             QStringLiteral("postgresql://own:pw@db/x"));
-    QCOMPARE(l.addressFor(QStringLiteral("/srv/other.sqlite")),
-             QStringLiteral("/srv/other.sqlite"));
+        QStringLiteral("postgresql://own:pw@db/x"));
+    QCOMPARE(
+        l.addressFor(QStringLiteral("/srv/other.sqlite")), QStringLiteral("/srv/other.sqlite"));
     qunsetenv("K2_REPORT_SETTINGS");
     qunsetenv("K2_REPORT_DATABASE");
     qunsetenv("K2_REPORT_PASSWORD");
 }
 
-void TestReports::otherDataSource() {
+void TestReports::otherDataSource()
+{
     TestDatabase session(QStringLiteral("sqlite"));
     TestDatabase other(QStringLiteral("sqlite"));
     other.connection().execute(
@@ -674,15 +698,15 @@ void TestReports::otherDataSource() {
     QTemporaryDir dir;
     QString text = shippedText(QStringLiteral("rptcrdrNote.rpt"));
     writeFile(dir.filePath(QStringLiteral("reports/rptcrdrNote.rpt")),
-              QStringLiteral("datasource ") + other.address() + u'\n' + text);
+        QStringLiteral("datasource ") + other.address() + u'\n' + text);
     Report report;
-    QVERIFY_SQL(report = Report::open(session.connection(),
-                                      ReportRequests::creditNote(dir.path(), 1, 205)));
+    QVERIFY_SQL(report = Report::open(
+                    session.connection(), ReportRequests::creditNote(dir.path(), 1, 205)));
     QCOMPARE(report.value(0, QStringLiteral("dcnno")).toString(), QStringLiteral("ELSEWHERE"));
 
     // A server that cannot be reached: its address is named, never the password.
     writeFile(dir.filePath(QStringLiteral("reports/rptcrdrNote.rpt")),
-              QStringLiteral("datasource postgresql://127.0.0.1:1\n") + text);
+        QStringLiteral("datasource postgresql://127.0.0.1:1\n") + text);
     ReportLogOn logOn;
     try {
         Report::open(session.connection(), ReportRequests::creditNote(dir.path(), 1, 205), logOn);
@@ -696,7 +720,8 @@ void TestReports::otherDataSource() {
     }
 }
 
-void TestReports::entryPreview_data() {
+void TestReports::entryPreview_data()
+{
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shop");
     QTest::addColumn<QString>("document");
@@ -707,55 +732,55 @@ void TestReports::entryPreview_data() {
                                  << "CN201"
                                  << ""
                                  << "Debit /Credit Note "
-                                 << QStringList{"Credit Note CN201", "Customer Adriatic Foods",
-                                                "Amount 501.50"};
+                                 << QStringList {"Credit Note CN201", "Customer Adriatic Foods",
+                                        "Amount 501.50"};
     QTest::newRow("advance receipt")
         << int(SourceKind::AdvanceReceipt) << ""
         << "RV101"
         << ""
         << "Receipts"
-        << QStringList{"Receipt RV101", "Customer Adriatic Foods", "Advance still open 1917.00"};
-    QTest::newRow("goods return note")
-        << int(SourceKind::GoodsReturn) << "Central"
-        << "GRN501"
-        << ""
-        << "Goods Return Note"
-        << QStringList{"Goods Return Note GRN501", "Customer Adriatic Foods",
-                       "Printed by manager on"};
+        << QStringList {"Receipt RV101", "Customer Adriatic Foods", "Advance still open 1917.00"};
+    QTest::newRow("goods return note") << int(SourceKind::GoodsReturn) << "Central"
+                                       << "GRN501"
+                                       << ""
+                                       << "Goods Return Note"
+                                       << QStringList {"Goods Return Note GRN501",
+                                              "Customer Adriatic Foods", "Printed by manager on"};
     QTest::newRow("special invoice return")
         << int(SourceKind::SpecialReturn) << "Central"
         << "SPR401"
         << ""
         << "Special Invoice Return"
-        << QStringList{"Special Invoice Return SPR401", "Amount returned 420.75",
-                       "Printed by manager on"};
+        << QStringList {
+               "Special Invoice Return SPR401", "Amount returned 420.75", "Printed by manager on"};
     QTest::newRow("shop credit note: nothing") << int(SourceKind::ShopCreditNote) << "Central"
                                                << "SCN301"
                                                << ""
-                                               << "" << QStringList{};
+                                               << "" << QStringList {};
     QTest::newRow("no credit note") << int(SourceKind::CreditNote) << ""
                                     << ""
                                     << "Select a Debit/Credit Note number."
-                                    << "" << QStringList{};
+                                    << "" << QStringList {};
     QTest::newRow("no receipt") << int(SourceKind::AdvanceReceipt) << ""
                                 << ""
                                 << "Select a receipt number."
-                                << "" << QStringList{};
+                                << "" << QStringList {};
     QTest::newRow("no goods return") << int(SourceKind::GoodsReturn) << "Central"
                                      << ""
                                      << "Select Goods Return number."
-                                     << "" << QStringList{};
+                                     << "" << QStringList {};
     QTest::newRow("no special return") << int(SourceKind::SpecialReturn) << ""
                                        << ""
                                        << "Select a Special Return Number."
-                                       << "" << QStringList{};
+                                       << "" << QStringList {};
     QTest::newRow("no shop credit note: nothing") << int(SourceKind::ShopCreditNote) << ""
                                                   << ""
                                                   << ""
-                                                  << "" << QStringList{};
+                                                  << "" << QStringList {};
 }
 
-void TestReports::entryPreview() {
+void TestReports::entryPreview()
+{
     QFETCH(int, kind);
     QFETCH(QString, shop);
     QFETCH(QString, document);
@@ -778,7 +803,7 @@ void TestReports::entryPreview() {
     QVERIFY(list);
     if (!document.isEmpty())
         Entry::pick(list, document);
-    QCOMPARE(messages.texts(), QStringList{});
+    QCOMPARE(messages.texts(), QStringList {});
 
     PreviewCatcher previews;
     auto *button = e.form->findChild<QPushButton *>(QStringLiteral("cmdPreview"));
@@ -787,23 +812,23 @@ void TestReports::entryPreview() {
     QTest::mouseClick(button, Qt::LeftButton);
 
     if (!message.isEmpty()) {
-        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(messages.texts(), QStringList {message});
         QCOMPARE(messages.messages.first().icon, QMessageBox::Information);
         QCOMPARE(messages.messages.first().title, QStringLiteral("Varnet"));
     } else {
-        QCOMPARE(messages.texts(), QStringList{});
+        QCOMPARE(messages.texts(), QStringList {});
     }
-    QCOMPARE(previews.titles, title.isEmpty() ? QStringList{} : QStringList{title});
+    QCOMPARE(previews.titles, title.isEmpty() ? QStringList {} : QStringList {title});
     if (!title.isEmpty()) {
         const QString text = pdfLines(previews.texts.first()).join(u'\n');
-        QVERIFY2(
-            missingFrom(text, lines).isEmpty(),
+        QVERIFY2(missingFrom(text, lines).isEmpty(),
             qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
     }
-    QCOMPARE(loggedProcedures(db.connection()), QStringList{});
+    QCOMPARE(loggedProcedures(db.connection()), QStringList {});
 }
 
-void TestReports::browserPreview() {
+void TestReports::browserPreview()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     db.makeSession(1, 3);
     MessageRecorder messages;
@@ -821,10 +846,10 @@ void TestReports::browserPreview() {
         auto *button = browser.findChild<QPushButton *>(QStringLiteral("cmdpreview"));
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(previews.titles, QStringList{"Customer Settlement Report"});
+        QCOMPARE(previews.titles, QStringList {"Customer Settlement Report"});
         const QString text = pdfLines(previews.texts.first()).join(u'\n');
         for (const char *line : {"Settlement No. ST/2 Date 20/09/2026", "Customer Cedar Pharmacy",
-                                 "Total settled 425.24", "Printed by auditor on"})
+                 "Total settled 425.24", "Printed by auditor on"})
             QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
     }
     // An empty grid: nothing happens.
@@ -835,11 +860,12 @@ void TestReports::browserPreview() {
     QCOMPARE(empty.grid()->textMatrix(1, FrmMaster::ColNumber), QString());
     QTest::mouseClick(empty.findChild<QPushButton *>(QStringLiteral("cmdpreview")), Qt::LeftButton);
     QCOMPARE(previews.titles.size(), 1);
-    QCOMPARE(messages.texts(), QStringList{});
-    QCOMPARE(loggedProcedures(db.connection()), QStringList{});
+    QCOMPARE(messages.texts(), QStringList {});
+    QCOMPARE(loggedProcedures(db.connection()), QStringList {});
 }
 
-void TestReports::previewWindow() {
+void TestReports::previewWindow()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     auto report = std::make_shared<const Report>(
         Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
@@ -856,14 +882,15 @@ void TestReports::previewWindow() {
                 actions << a->text();
     QVERIFY2(actions.contains(QStringLiteral("Export PDF...")), qPrintable(actions.join(u',')));
     QVERIFY2(actions.filter(QStringLiteral("Print"), Qt::CaseInsensitive).size() >= 1,
-             qPrintable(actions.join(u',')));
+        qPrintable(actions.join(u',')));
     QVERIFY2(actions.filter(QStringLiteral("Zoom"), Qt::CaseInsensitive).size() >= 2,
-             qPrintable(actions.join(u',')));
+        qPrintable(actions.join(u',')));
     dialog->close();
     QTRY_VERIFY(!dialog);
 }
 
-void TestReports::commandLine() {
+void TestReports::commandLine()
+{
     QFETCH(QString, engine);
     TestDatabase db(engine);
     QTemporaryDir dir;
@@ -875,7 +902,7 @@ void TestReports::commandLine() {
     auto run = [&](const QStringList &args, QString *err = nullptr) {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(HOST), QStringList{"--database", db.address()} + args);
+        p.start(QStringLiteral(HOST), QStringList {"--database", db.address()} + args);
         if (!p.waitForFinished(120000))
             return -1;
         if (err)
@@ -886,7 +913,7 @@ void TestReports::commandLine() {
     QCOMPARE(run({"--report", "rptCustomerSettlement", "--id", "8", "--pdf", pdf}, &err), 0);
     const QString text = pdfLines(pdfText(pdf)).join(u'\n');
     for (const char *line : {"Settlement ST/10", "Customer Adriatic Foods", "SS903", "PV701",
-                             "Total settled 300.25", "Printed by manager on"})
+             "Total settled 300.25", "Printed by manager on"})
         QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text + err));
 
     QCOMPARE(
@@ -894,7 +921,7 @@ void TestReports::commandLine() {
             &err),
         1);
     QVERIFY2(err.contains(QStringLiteral("no record of rptCustomerSettlement has the id 999")),
-             qPrintable(err));
+        qPrintable(err));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.pdf"))));
     QCOMPARE(run({"--report", "rptNothing", "--id", "1", "--pdf", dir.filePath("x.pdf")}, &err), 2);
 }

@@ -6,7 +6,11 @@ class TestRights : public QObject {
 private slots:
     void letters_data();
     void letters();
-    void readsTheUsersRow_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void readsTheUsersRow_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void readsTheUsersRow();
 };
 
@@ -50,9 +54,12 @@ void TestRights::readsTheUsersRow()
 {
     QFETCH(QString, engine);
     TestDatabase db(engine);
-    QCOMPARE(Rights::read(db.connection(), 1).value_or(QStringLiteral("none")), QStringLiteral("NEDP"));
-    QCOMPARE(Rights::read(db.connection(), 4).value_or(QStringLiteral("none")), QStringLiteral("ADMIN"));
-    QCOMPARE(Rights::read(db.connection(), 99).value_or(QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(
+        Rights::read(db.connection(), 1).value_or(QStringLiteral("none")), QStringLiteral("NEDP"));
+    QCOMPARE(
+        Rights::read(db.connection(), 4).value_or(QStringLiteral("none")), QStringLiteral("ADMIN"));
+    QCOMPARE(
+        Rights::read(db.connection(), 99).value_or(QStringLiteral("none")), QStringLiteral("none"));
 }
 
 QTEST_MAIN(TestRights)

@@ -24,7 +24,8 @@ namespace {
 const QDate WindowStart(2026, 5, 24);
 
 // Settlement numbers of a statement's rows, in its order.
-QStringList numbers(Connection &connection, const BoundQuery &q) {
+QStringList numbers(Connection &connection, const BoundQuery &q)
+{
     QStringList got;
     RecordSet rs = connection.openRecordSet(q.sql, q.params);
     for (; !rs.eof(); rs.moveNext())
@@ -35,12 +36,19 @@ QStringList numbers(Connection &connection, const BoundQuery &q) {
 // Customers whose names hold quotes, wildcards, backslashes and non-Latin
 // letters, each with one settlement of the current year, and near-twins that
 // an unescaped pattern would match too.
-const QStringList HostileNames{
-    "O'Brien & Sons", "100% Pure",       "Plain 100 Pure", "A_B Traders",
-    "AxB Traders",    "Back\\slash Ltd", "Backslash Inc",  QString::fromUtf8("Ørsted Тест 東京"),
+const QStringList HostileNames {
+    "O'Brien & Sons",
+    "100% Pure",
+    "Plain 100 Pure",
+    "A_B Traders",
+    "AxB Traders",
+    "Back\\slash Ltd",
+    "Backslash Inc",
+    QString::fromUtf8("Ørsted Тест 東京"),
 };
 
-void addHostileCustomers(Connection &c) {
+void addHostileCustomers(Connection &c)
+{
     for (int i = 0; i < HostileNames.size(); ++i) {
         c.execute(
             QStringLiteral(
@@ -56,7 +64,8 @@ void addHostileCustomers(Connection &c) {
 }
 
 struct Browser {
-    explicit Browser(TestDatabase &db, qint16 department = 0) {
+    explicit Browser(TestDatabase &db, qint16 department = 0)
+    {
         db.makeSession(1, 1, department);
         form = std::make_unique<FrmMaster>();
         form->Form_Load();
@@ -65,13 +74,15 @@ struct Browser {
         tester = std::make_unique<QAbstractItemModelTester>(
             grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
-    template <typename T> T *control(const char *name) const {
+    template <typename T> T *control(const char *name) const
+    {
         return form->findChild<T *>(QLatin1String(name));
     }
     QComboBox *combo(const char *name) const { return control<QComboBox>(name); }
     QLineEdit *text() const { return control<QLineEdit>("txtsearch"); }
     FlexGrid *grid() const { return form->grid(); }
-    QStringList column(int c) const {
+    QStringList column(int c) const
+    {
         QStringList texts;
         for (int r = 1; r < grid()->rows(); ++r)
             texts << grid()->textMatrix(r, c);
@@ -79,7 +90,8 @@ struct Browser {
     }
     QString current(int c) const { return grid()->textMatrix(grid()->row(), c); }
     // Chooses a heading as the user does: with the arrow keys on the list.
-    void choose(const char *comboName, const QString &heading) const {
+    void choose(const char *comboName, const QString &heading) const
+    {
         QComboBox *box = combo(comboName);
         box->setFocus();
         const int wanted = box->findText(heading);
@@ -87,14 +99,16 @@ struct Browser {
         while (box->currentIndex() != wanted)
             QTest::keyClick(box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
     }
-    void type(const QString &t) const {
+    void type(const QString &t) const
+    {
         text()->setFocus();
         QTest::keyClicks(text(), t);
     }
-    QString enabled() const {
+    QString enabled() const
+    {
         QString s;
         for (auto [name, letter] :
-             {std::pair{"cmdnew", 'N'}, {"CmdEdit", 'E'}, {"CmdDelete", 'D'}, {"cmdpreview", 'P'}})
+            {std::pair {"cmdnew", 'N'}, {"CmdEdit", 'E'}, {"CmdDelete", 'D'}, {"cmdpreview", 'P'}})
             if (control<QPushButton>(name)->isEnabled())
                 s += QLatin1Char(letter);
         return s;
@@ -103,7 +117,8 @@ struct Browser {
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-QStringList sortedCopy(QStringList list, Qt::SortOrder order = Qt::AscendingOrder) {
+QStringList sortedCopy(QStringList list, Qt::SortOrder order = Qt::AscendingOrder)
+{
     std::stable_sort(list.begin(), list.end(), [&](const QString &a, const QString &b) {
         const int c = QString::compare(a.toUpper(), b.toUpper());
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
@@ -115,7 +130,7 @@ QStringList sortedCopy(QStringList list, Qt::SortOrder order = Qt::AscendingOrde
 
 class TestSearch : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void sortedRows_data();
     void sortedRows();
     void sortColumnAndMode();
@@ -150,25 +165,27 @@ class TestSearch : public QObject {
     void savedRowsRefreshAfterSearchAll();
 };
 
-void TestSearch::sortedRows_data() {
+void TestSearch::sortedRows_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QStringList>("sorted");
-    const QStringList numbers{"ST/10", "RT/1", "ST/9", "st/2"};
+    const QStringList numbers {"ST/10", "RT/1", "ST/9", "st/2"};
     QTest::newRow("string ascending, letters without regard to case")
-        << 7 << numbers << QStringList{"RT/1", "ST/10", "st/2", "ST/9"};
+        << 7 << numbers << QStringList {"RT/1", "ST/10", "st/2", "ST/9"};
     QTest::newRow("string descending")
-        << 8 << numbers << QStringList{"ST/9", "st/2", "ST/10", "RT/1"};
+        << 8 << numbers << QStringList {"ST/9", "st/2", "ST/10", "RT/1"};
     QTest::newRow("equal texts keep their order")
-        << 7 << QStringList{"b", "A", "a", "C"} << QStringList{"A", "a", "b", "C"};
+        << 7 << QStringList {"b", "A", "a", "C"} << QStringList {"A", "a", "b", "C"};
     QTest::newRow("generic: numbers by value before texts")
-        << 1 << QStringList{"10", "abc", "9", "2.5", "", "-3"}
-        << QStringList{"-3", "2.5", "9", "10", "", "abc"};
+        << 1 << QStringList {"10", "abc", "9", "2.5", "", "-3"}
+        << QStringList {"-3", "2.5", "9", "10", "", "abc"};
     QTest::newRow("generic descending")
-        << 2 << QStringList{"10", "abc", "9", "100"} << QStringList{"abc", "100", "10", "9"};
+        << 2 << QStringList {"10", "abc", "9", "100"} << QStringList {"abc", "100", "10", "9"};
 }
 
-void TestSearch::sortedRows() {
+void TestSearch::sortedRows()
+{
     QFETCH(int, mode);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, sorted);
@@ -181,7 +198,8 @@ void TestSearch::sortedRows() {
     QCOMPARE(got, sorted);
 }
 
-void TestSearch::sortColumnAndMode() {
+void TestSearch::sortColumnAndMode()
+{
     QCOMPARE(Search::sortColumn(QStringLiteral("Date"), 2), 1);
     QCOMPARE(Search::sortColumn(QStringLiteral("Invoice DATE"), 4), 1);
     QCOMPARE(Search::sortColumn(QStringLiteral("Customer Name"), 4), 4);
@@ -191,11 +209,12 @@ void TestSearch::sortColumnAndMode() {
     QCOMPARE(Search::sortMode(false, u""), Search::SortMode::StringDescending);
 }
 
-void TestSearch::findFirst_data() {
+void TestSearch::findFirst_data()
+{
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("row"); // 0: none
-    const QStringList numbers{"RT/1", "RT/2", "ST/1", "ST/10", "ST/12", "ST/120", "ST/2", "ST/9"};
+    const QStringList numbers {"RT/1", "RT/2", "ST/1", "ST/10", "ST/12", "ST/120", "ST/2", "ST/9"};
     QTest::newRow("first number starting with the text") << numbers << "ST/1" << 3;
     QTest::newRow("longer text") << numbers << "ST/12" << 5;
     QTest::newRow("lower case finds upper case") << numbers << "st/9" << 8;
@@ -204,17 +223,18 @@ void TestSearch::findFirst_data() {
     QTest::newRow("before every row") << numbers << "A" << 0;
     QTest::newRow("after every row") << numbers << "Z" << 0;
     QTest::newRow("first of equal rows wins")
-        << QStringList{"Adriatic Foods", "Adriatic Foods", "Adriatic Foods",
-                       "Blue Line",      "Cedar",          "Delta"}
+        << QStringList {"Adriatic Foods", "Adriatic Foods", "Adriatic Foods", "Blue Line", "Cedar",
+               "Delta"}
         << "adr" << 1;
     QTest::newRow("lower-case name among capitalised ones")
-        << QStringList{"adriatic foods", "Blue Line", "CEDAR", "delta"} << "D" << 4;
+        << QStringList {"adriatic foods", "Blue Line", "CEDAR", "delta"} << "D" << 4;
     QTest::newRow("numbers: 12 finds the first cell starting with 12")
-        << QStringList{"1", "100", "12", "120", "125", "13", "2"} << "12" << 3;
-    QTest::newRow("one empty row") << QStringList{""} << "x" << 0;
+        << QStringList {"1", "100", "12", "120", "125", "13", "2"} << "12" << 3;
+    QTest::newRow("one empty row") << QStringList {""} << "x" << 0;
 }
 
-void TestSearch::findFirst() {
+void TestSearch::findFirst()
+{
     QFETCH(QStringList, cells);
     QFETCH(QString, typed);
     QFETCH(int, row);
@@ -223,7 +243,8 @@ void TestSearch::findFirst() {
     QCOMPARE(found.value_or(0), row);
 }
 
-void TestSearch::findFirstReadsFewCells() {
+void TestSearch::findFirstReadsFewCells()
+{
     QStringList cells;
     for (int i = 0; i < 100000; ++i)
         cells << QStringLiteral("N%1").arg(i, 6, 10, QLatin1Char('0'));
@@ -239,19 +260,21 @@ void TestSearch::findFirstReadsFewCells() {
     QVERIFY2(reads <= 18, qPrintable(QString::number(reads)));
 }
 
-void TestSearch::containsPattern() {
-    QCOMPARE(Search::containsPattern(QStringLiteral("50%_a\\b")),
-             QStringLiteral("%50\\%\\_a\\\\b%"));
+void TestSearch::containsPattern()
+{
+    QCOMPARE(
+        Search::containsPattern(QStringLiteral("50%_a\\b")), QStringLiteral("%50\\%\\_a\\\\b%"));
     QCOMPARE(Search::containsPattern(QStringLiteral("O'Brien")), QStringLiteral("%O'Brien%"));
 }
 
-void TestSearch::searchAll_data() {
+void TestSearch::searchAll_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("department");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found"); // highest numbers first
-    const QStringList everyLive{"ST/10", "ST/9", "ST/3", "ST/2", "ST/1", "RT/2", "RT/1"};
+    const QStringList everyLive {"ST/10", "ST/9", "ST/3", "ST/2", "ST/1", "RT/2", "RT/1"};
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name, int department, const char *heading, const QString &text,
                        const QStringList &found) {
@@ -281,7 +304,8 @@ void TestSearch::searchAll_data() {
     }
 }
 
-void TestSearch::searchAll() {
+void TestSearch::searchAll()
+{
     QFETCH(QString, engine);
     QFETCH(int, department);
     QFETCH(QString, heading);
@@ -289,21 +313,21 @@ void TestSearch::searchAll() {
     QFETCH(QStringList, found);
     TestDatabase db(engine);
     // A window that ST/1 lies before: a text searches the whole year.
-    const std::optional<BoundQuery> q =
-        Search::searchAllQuery(db.connection(), {1, qint16(department), DemoData::CurrentYear,
-                                                 QDate(2026, 11, 20), heading, text});
+    const std::optional<BoundQuery> q = Search::searchAllQuery(db.connection(),
+        {1, qint16(department), DemoData::CurrentYear, QDate(2026, 11, 20), heading, text});
     QVERIFY(q);
     QStringList got;
     QVERIFY_SQL(got = numbers(db.connection(), *q));
     QCOMPARE(got, found);
 }
 
-void TestSearch::cancelledFlag_data() {
+void TestSearch::cancelledFlag_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("searched");
     QTest::addColumn<QStringList>("found");
-    const QStringList live{"ST/10", "ST/9", "ST/3", "ST/2", "ST/1", "RT/2", "RT/1"};
+    const QStringList live {"ST/10", "ST/9", "ST/3", "ST/2", "ST/1", "RT/2", "RT/1"};
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name, const QString &text, bool searched,
                        const QStringList &found) {
@@ -318,21 +342,22 @@ void TestSearch::cancelledFlag_data() {
     }
 }
 
-void TestSearch::cancelledFlag() {
+void TestSearch::cancelledFlag()
+{
     QFETCH(QString, engine);
     QFETCH(QString, text);
     QFETCH(bool, searched);
     QFETCH(QStringList, found);
     TestDatabase db(engine);
-    const std::optional<BoundQuery> q =
-        Search::searchAllQuery(db.connection(), {1, 0, DemoData::CurrentYear, WindowStart,
-                                                 QStringLiteral("Cancelled"), text});
+    const std::optional<BoundQuery> q = Search::searchAllQuery(db.connection(),
+        {1, 0, DemoData::CurrentYear, WindowStart, QStringLiteral("Cancelled"), text});
     QCOMPARE(q.has_value(), searched);
     if (q)
         QCOMPARE(numbers(db.connection(), *q), found);
 }
 
-void TestSearch::hostileText_data() {
+void TestSearch::hostileText_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
@@ -360,7 +385,8 @@ void TestSearch::hostileText_data() {
     }
 }
 
-void TestSearch::hostileText() {
+void TestSearch::hostileText()
+{
     QFETCH(QString, engine);
     QFETCH(QString, heading);
     QFETCH(QString, text);
@@ -381,38 +407,39 @@ void TestSearch::hostileText() {
     });
     if (heading == u"Cancelled") {
         // "y'" holds a Y: the live and cancelled flag, not the text, is bound.
-        QCOMPARE(got, QStringList{"Granite Builders"});
+        QCOMPARE(got, QStringList {"Granite Builders"});
     } else {
         QCOMPARE(got, names);
     }
     QCOMPARE(db.connection().scalar(countAll).toInt(), before);
 }
 
-void TestSearch::newestThousandAreKept_data() {
+void TestSearch::newestThousandAreKept_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<QStringList>("dropped");
     for (const QString &e : TestDatabase::engines()) {
         QTest::newRow(qPrintable(e + QStringLiteral(" by number")))
-            << e << QStringLiteral("B/") << QStringList{"B/1100", "B/1000", "B/999", "B/101"}
-            << QStringList{"B/100", "B/99", "B/1"};
+            << e << QStringLiteral("B/") << QStringList {"B/1100", "B/1000", "B/999", "B/101"}
+            << QStringList {"B/100", "B/99", "B/1"};
         // Empty text: the window, the newest of every prefix; ST/10 is as long as B/100.
         QTest::newRow(qPrintable(e + QStringLiteral(" the whole window")))
-            << e << QString() << QStringList{"B/1100", "ST/10", "B/102"}
-            << QStringList{"B/101", "ST/9", "RT/1"};
+            << e << QString() << QStringList {"B/1100", "ST/10", "B/102"}
+            << QStringList {"B/101", "ST/9", "RT/1"};
     }
 }
 
-void TestSearch::newestThousandAreKept() {
+void TestSearch::newestThousandAreKept()
+{
     QFETCH(QString, engine);
     QFETCH(QString, text);
     QFETCH(QStringList, kept);
     QFETCH(QStringList, dropped);
     TestDatabase db(engine, TestDatabase::Fill::Demo, 1100);
-    const std::optional<BoundQuery> q =
-        Search::searchAllQuery(db.connection(), {1, 0, DemoData::CurrentYear, WindowStart,
-                                                 QStringLiteral("Settlment No"), text});
+    const std::optional<BoundQuery> q = Search::searchAllQuery(db.connection(),
+        {1, 0, DemoData::CurrentYear, WindowStart, QStringLiteral("Settlment No"), text});
     QStringList got;
     QVERIFY_SQL(got = numbers(db.connection(), *q));
     QCOMPARE(got.size(), Search::MaxSearchRows);
@@ -423,7 +450,8 @@ void TestSearch::newestThousandAreKept() {
         QVERIFY2(!got.contains(n), qPrintable(n));
 }
 
-void TestSearch::emptyTextIsTheBrowserWindow_data() {
+void TestSearch::emptyTextIsTheBrowserWindow_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("department");
     QTest::addColumn<QDate>("from");
@@ -434,23 +462,24 @@ void TestSearch::emptyTextIsTheBrowserWindow_data() {
     }
 }
 
-void TestSearch::emptyTextIsTheBrowserWindow() {
+void TestSearch::emptyTextIsTheBrowserWindow()
+{
     QFETCH(QString, engine);
     QFETCH(int, department);
     QFETCH(QDate, from);
     TestDatabase db(engine);
     const BoundQuery browser =
         FrmMaster::browserQuery(db.connection(), 1, qint16(department), 3, from);
-    const std::optional<BoundQuery> search =
-        Search::searchAllQuery(db.connection(), {1, qint16(department), 3, from,
-                                                 QStringLiteral("Customer Name"), QString()});
+    const std::optional<BoundQuery> search = Search::searchAllQuery(db.connection(),
+        {1, qint16(department), 3, from, QStringLiteral("Customer Name"), QString()});
     QStringList expected = numbers(db.connection(), browser);
     std::reverse(expected.begin(), expected.end());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(numbers(db.connection(), *search), expected);
 }
 
-void TestSearch::schemaWithoutTrigramExtension() {
+void TestSearch::schemaWithoutTrigramExtension()
+{
     const QString server = qEnvironmentVariable("K2_TEST_PG_URL");
     if (server.isEmpty())
         QSKIP("needs a PostgreSQL server");
@@ -460,7 +489,7 @@ void TestSearch::schemaWithoutTrigramExtension() {
     {
         TestDatabase db(QStringLiteral("postgresql"), TestDatabase::Fill::Schema);
         QCOMPARE(dump(db.connection(), indexesSql),
-                 (QStringList{"ix_csh_number", "ix_csh_number_trgm"}));
+            (QStringList {"ix_csh_number", "ix_csh_number_trgm"}));
     }
     // A desk that may create tables but no extension in its database.
     const QString name = QStringLiteral("k2t_notrgm_%1").arg(QCoreApplication::applicationPid());
@@ -470,8 +499,8 @@ void TestSearch::schemaWithoutTrigramExtension() {
     admin.execute(QStringLiteral("drop role if exists ") + name);
     admin.execute(QStringLiteral("create role ") + name + QStringLiteral(" login"));
     admin.execute(QStringLiteral("create database ") + name);
-    admin.execute(QStringLiteral("revoke create on database ") + name +
-                  QStringLiteral(" from public"));
+    admin.execute(
+        QStringLiteral("revoke create on database ") + name + QStringLiteral(" from public"));
     QUrl url(server);
     url.setPath(u'/' + name);
     {
@@ -485,17 +514,18 @@ void TestSearch::schemaWithoutTrigramExtension() {
         QVERIFY(desk.open(url.toString()));
         QVERIFY_SQL(Schema::create(desk));
         QVERIFY_SQL(DemoData::generate(desk));
-        QCOMPARE(dump(desk, indexesSql), QStringList{"ix_csh_number"});
-        const std::optional<BoundQuery> q =
-            Search::searchAllQuery(desk, {1, 0, DemoData::CurrentYear, WindowStart,
-                                          QStringLiteral("Settlment No"), QStringLiteral("T/1")});
-        QCOMPARE(numbers(desk, *q), (QStringList{"ST/10", "ST/1", "RT/1"}));
+        QCOMPARE(dump(desk, indexesSql), QStringList {"ix_csh_number"});
+        const std::optional<BoundQuery> q = Search::searchAllQuery(desk,
+            {1, 0, DemoData::CurrentYear, WindowStart, QStringLiteral("Settlment No"),
+                QStringLiteral("T/1")});
+        QCOMPARE(numbers(desk, *q), (QStringList {"ST/10", "ST/1", "RT/1"}));
     }
     admin.execute(QStringLiteral("drop database ") + name);
     admin.execute(QStringLiteral("drop role ") + name);
 }
 
-void TestSearch::sortByHeading_data() {
+void TestSearch::sortByHeading_data()
+{
     QTest::addColumn<QString>("heading");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<int>("column");
@@ -506,7 +536,8 @@ void TestSearch::sortByHeading_data() {
     QTest::newRow("reference ascending") << "Ref No" << false << 3;
 }
 
-void TestSearch::sortByHeading() {
+void TestSearch::sortByHeading()
+{
     QFETCH(QString, heading);
     QFETCH(bool, descending);
     QFETCH(int, column);
@@ -518,10 +549,10 @@ void TestSearch::sortByHeading() {
     const QStringList before = b.column(column);
     b.choose("cboColNames", heading);
     QCOMPARE(b.column(column),
-             sortedCopy(before, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+        sortedCopy(before, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
     if (column == 1 && !descending)
         QCOMPARE(b.column(1),
-                 (QStringList{"RT/1", "RT/2", "ST/1", "ST/10", "ST/2", "ST/3", "ST/4", "ST/9"}));
+            (QStringList {"RT/1", "RT/2", "ST/1", "ST/10", "ST/2", "ST/3", "ST/4", "ST/9"}));
     // The same settlement stays the current one, so the buttons still fit it.
     QCOMPARE(b.current(FrmMaster::ColNumber), settlement);
     // The rows moved whole.
@@ -530,7 +561,8 @@ void TestSearch::sortByHeading() {
             QCOMPARE(b.grid()->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
 }
 
-void TestSearch::directionClearsTheColumn() {
+void TestSearch::directionClearsTheColumn()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     b.choose("cboColNames", QStringLiteral("Customer Name"));
@@ -545,7 +577,8 @@ void TestSearch::directionClearsTheColumn() {
     QCOMPARE(b.combo("cboColNames")->currentIndex(), -1);
 }
 
-void TestSearch::findAsYouType() {
+void TestSearch::findAsYouType()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     b.choose("cboSearch", QStringLiteral("Settlment No"));
@@ -579,7 +612,8 @@ void TestSearch::findAsYouType() {
     QCOMPARE(b.enabled(), QStringLiteral("NEDP"));
 }
 
-void TestSearch::findScrollsToTheFirstMatch() {
+void TestSearch::findScrollsToTheFirstMatch()
+{
     TestDatabase db(QStringLiteral("sqlite"), TestDatabase::Fill::Demo, 400);
     Browser b(db);
     b.choose("cboSearch", QStringLiteral("Settlment No"));
@@ -593,7 +627,8 @@ void TestSearch::findScrollsToTheFirstMatch() {
     QCOMPARE(b.grid()->topRow(), b.grid()->row());
 }
 
-void TestSearch::keyDoesNotSortAgain() {
+void TestSearch::keyDoesNotSortAgain()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     QSignalSpy sorts(b.grid()->model(), &QAbstractItemModel::layoutChanged);
@@ -609,7 +644,8 @@ void TestSearch::keyDoesNotSortAgain() {
     QCOMPARE(b.current(1), QStringLiteral("RT/1"));
 }
 
-void TestSearch::arrowAndEnterKeys() {
+void TestSearch::arrowAndEnterKeys()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
@@ -629,7 +665,8 @@ void TestSearch::arrowAndEnterKeys() {
     QCOMPARE(b.current(1), QStringLiteral("ST/3"));
 }
 
-void TestSearch::searchAllFromTheWindow_data() {
+void TestSearch::searchAllFromTheWindow_data()
+{
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
@@ -651,7 +688,8 @@ void TestSearch::searchAllFromTheWindow_data() {
     }
 }
 
-void TestSearch::searchAllFromTheWindow() {
+void TestSearch::searchAllFromTheWindow()
+{
     QFETCH(QString, engine);
     QFETCH(QString, heading);
     QFETCH(QString, text);
@@ -672,7 +710,7 @@ void TestSearch::searchAllFromTheWindow() {
         QStringList ids = b.column(FrmMaster::ColId);
         QStringList sortedIds = ids;
         std::sort(sortedIds.begin(), sortedIds.end(),
-                  [](const QString &x, const QString &y) { return x.toInt() < y.toInt(); });
+            [](const QString &x, const QString &y) { return x.toInt() < y.toInt(); });
         QCOMPARE(ids, sortedIds);
     }
     QCOMPARE(b.combo("cboSearch")->currentText(), heading);
@@ -682,7 +720,8 @@ void TestSearch::searchAllFromTheWindow() {
     QCOMPARE(GStrGridTable, QStringLiteral("CustomerSettlementHeader"));
 }
 
-void TestSearch::searchAllNeitherYesNorNoChangesNothing() {
+void TestSearch::searchAllNeitherYesNorNoChangesNothing()
+{
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     b.choose("cboSearch", QStringLiteral("Cancelled"));
@@ -697,12 +736,14 @@ void TestSearch::searchAllNeitherYesNorNoChangesNothing() {
     QCOMPARE(before.size(), 8);
 }
 
-void TestSearch::savedRowsRefreshAfterSearchAll_data() {
+void TestSearch::savedRowsRefreshAfterSearchAll_data()
+{
     TestDatabase::addEngineColumn();
     TestDatabase::addEngineRows();
 }
 
-void TestSearch::savedRowsRefreshAfterSearchAll() {
+void TestSearch::savedRowsRefreshAfterSearchAll()
+{
     QFETCH(QString, engine);
     TestDatabase db(engine);
     Browser b(db);
@@ -710,7 +751,7 @@ void TestSearch::savedRowsRefreshAfterSearchAll() {
     b.control<QCheckBox>("chkSearchAll")->setChecked(true);
     b.type(QStringLiteral("adriatic"));
     QTest::keyClick(b.text(), Qt::Key_Return);
-    QCOMPARE(b.column(1), (QStringList{"ST/1", "ST/10"}));
+    QCOMPARE(b.column(1), (QStringList {"ST/1", "ST/10"}));
 
     // The list's own statement, with its bound text, finds the saved rows again.
     Connection &c = db.connection();
@@ -728,7 +769,7 @@ void TestSearch::savedRowsRefreshAfterSearchAll() {
         {QDate(2026, 12, 9)});
     GStrMasterNewEditFlag = QStringLiteral("N");
     UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
-    QCOMPARE(b.column(1), (QStringList{"ST/1", "ST/10", "ST/11"}));
+    QCOMPARE(b.column(1), (QStringList {"ST/1", "ST/10", "ST/11"}));
     QCOMPARE(b.grid()->textMatrix(3, FrmMaster::ColReference), QStringLiteral("RV101"));
 }
 

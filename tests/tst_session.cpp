@@ -1,25 +1,25 @@
 #include "basdividozori.h"
 #include "clsdividozori.h"
 #include "demodata.h"
-#include "invoicelist.h"
-#include "suitecomponents.h"
 #include "drafts.h"
 #include "flexgrid.h"
+#include "invoicelist.h"
+#include "suitecomponents.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableView>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace BasDiviDozori;
@@ -38,7 +38,11 @@ private slots:
     void freezeDate();
     void userGroupDepartments_data();
     void userGroupDepartments();
-    void commonDbLookups_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void commonDbLookups_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void commonDbLookups();
     void amountKeys_data();
     void amountKeys();
@@ -49,7 +53,11 @@ private slots:
     void openConnectionRefusals();
     void propertiesByName();
     void showSetsTheSession();
-    void gridWidthsFromTwoWindowsAtOnce_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void gridWidthsFromTwoWindowsAtOnce_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void gridWidthsFromTwoWindowsAtOnce();
 
 private:
@@ -88,20 +96,23 @@ void TestSession::reportErrorLogsAndShows()
     qint32 number = qint32(0x80040E2F);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error 17873")));
     ReportError(QStringLiteral("FrmMaster"), 2, QStringLiteral("Form_Load "), number,
-                QStringLiteral("Connection"), QStringLiteral("broken"), QStringLiteral("N"));
+        QStringLiteral("Connection"), QStringLiteral("broken"), QStringLiteral("N"));
     QCOMPARE(number, 17873);
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(messages.messages[0].title, QStringLiteral("Varnet"));
     QVERIFY(messages.texts()[0].contains(u"broken"));
-    QCOMPARE(dump(db.connection(), QStringLiteral("select formname, username, procedurename, errornumber, context from aerrorlog")),
-             QStringList{QStringLiteral("FrmMaster|clerk|Form_Load |17873|N")});
+    QCOMPARE(
+        dump(db.connection(),
+            QStringLiteral(
+                "select formname, username, procedurename, errornumber, context from aerrorlog")),
+        QStringList {QStringLiteral("FrmMaster|clerk|Form_Load |17873|N")});
 
     // Inside an open transaction nothing is written: the rollback would take it away anyway.
     db.connection().beginTrans();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("again")));
     ReportException(QStringLiteral("frmCust "), QStringLiteral("cmdOk_Click "),
-                    RuntimeError(5, QStringLiteral("x"), QStringLiteral("again")), QStringLiteral("N"));
+        RuntimeError(5, QStringLiteral("x"), QStringLiteral("again")), QStringLiteral("N"));
     db.connection().rollbackTrans();
     QCOMPARE(db.connection().scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), 1);
 }
@@ -113,7 +124,7 @@ void TestSession::reportErrorWithoutDatabase()
     MessageRecorder messages;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Overflow|out of range")));
     trapErrors(QStringLiteral("FrmMaster"), QStringLiteral("GridPopulate "),
-               [] { throw std::overflow_error("Amount out of range"); });
+        [] { throw std::overflow_error("Amount out of range"); });
     QCOMPARE(messages.messages.size(), 1);
     QVERIFY(messages.texts()[0].startsWith(u"Error 6 "));
     GAdoCon = nullptr;
@@ -123,13 +134,20 @@ void TestSession::factoryByProgId_data()
 {
     QTest::addColumn<QString>("progId");
     QTest::addColumn<QString>("className");
-    QTest::newRow("db") << "CommonModule.clsCommonDb" << "ClsCommonDb";
-    QTest::newRow("any case") << "commonmodule.CLSCOMMONGEN" << "ClsCommonGen";
-    QTest::newRow("auditing") << "UserAuditing.clsUserAuditing" << "ClsUserAuditing";
-    QTest::newRow("colour") << "Formcolor.clsFormcolor" << "ClsFormcolor";
-    QTest::newRow("grid") << "MasterGridSetting.clsMasterGridSetting" << "ClsMasterGridSetting";
-    QTest::newRow("errors") << "ErrorHandler.ErrorDetails" << "ErrorDetails";
-    QTest::newRow("unknown") << "Crystal.CRPE.Application" << "";
+    QTest::newRow("db") << "CommonModule.clsCommonDb"
+                        << "ClsCommonDb";
+    QTest::newRow("any case") << "commonmodule.CLSCOMMONGEN"
+                              << "ClsCommonGen";
+    QTest::newRow("auditing") << "UserAuditing.clsUserAuditing"
+                              << "ClsUserAuditing";
+    QTest::newRow("colour") << "Formcolor.clsFormcolor"
+                            << "ClsFormcolor";
+    QTest::newRow("grid") << "MasterGridSetting.clsMasterGridSetting"
+                          << "ClsMasterGridSetting";
+    QTest::newRow("errors") << "ErrorHandler.ErrorDetails"
+                            << "ErrorDetails";
+    QTest::newRow("unknown") << "Crystal.CRPE.Application"
+                             << "";
 }
 
 void TestSession::factoryByProgId()
@@ -159,7 +177,7 @@ void TestSession::freezeDate()
     TestDatabase db(QStringLiteral("sqlite"));
     db.makeSession();
     db.connection().execute(QStringLiteral("update miscsettings set accountsfreezedate = ?"),
-                            {freeze.isValid() ? QVariant(freeze) : QVariant()});
+        {freeze.isValid() ? QVariant(freeze) : QVariant()});
     QCOMPARE(GetAccountsFreezeDate(), freeze);
     QCOMPARE(IsFrozenDate(date), frozen);
 }
@@ -194,7 +212,8 @@ void TestSession::commonDbLookups()
     objDb.setStrTableName(QStringLiteral("ausers where userid = ?"), {2});
     QCOMPARE(objDb.fnReturnField(QStringLiteral("username")).toString(), QStringLiteral("clerk"));
     objDb.setStrTableName(QStringLiteral("ausers"));
-    QVERIFY(objDb.fnReturnField(QStringLiteral("username"), QStringLiteral("userid = ?"), {99}).isNull());
+    QVERIFY(objDb.fnReturnField(QStringLiteral("username"), QStringLiteral("userid = ?"), {99})
+                .isNull());
     objDb.setStrTableName(QStringLiteral("CustomerSettlementHeader where companyid = ?"), {1});
     QCOMPARE(objDb.fnGetNextMaxNo(QStringLiteral("CSID")), 10);
     objDb.setStrTableName(QStringLiteral("CustomerSettlementHeader where companyid = ?"), {2});
@@ -203,8 +222,8 @@ void TestSession::commonDbLookups()
     QComboBox combo;
     objDb.setStrTableName(QStringLiteral("acustomermaster a, acurrencymaster b"));
     objDb.populateComboorList(&combo, QStringLiteral("a.customerid"),
-                              QStringLiteral("a.customername || '--->' || b.currencyname"),
-                              QStringLiteral("a.companyid = ? and a.currencyid = b.currencyid"), {1});
+        QStringLiteral("a.customername || '--->' || b.currencyname"),
+        QStringLiteral("a.companyid = ? and a.currencyid = b.currencyid"), {1});
     QCOMPARE(combo.count(), 8);
     QCOMPARE(combo.currentIndex(), -1);
     ClsCommonGen objGen;
@@ -212,7 +231,8 @@ void TestSession::commonDbLookups()
     QCOMPARE(combo.currentText(), QStringLiteral("Cedar Pharmacy--->EUR"));
 
     InvoiceListView list;
-    objDb.fnInsertListview(list, 0, Drafts::line("Head Quarters", "HS601", "249.99", "0.00", 601, "HSERVICE", 0));
+    objDb.fnInsertListview(
+        list, 0, Drafts::line("Head Quarters", "HS601", "249.99", "0.00", 601, "HSERVICE", 0));
     QCOMPARE(list.invoiceRowCount(), 1);
     QCOMPARE(list.listModel()->rows()[0].invoiceType, QStringLiteral("HSERVICE"));
 }
@@ -271,9 +291,14 @@ void TestSession::changeTrackingAndAudit()
     QVERIFY(audit.DataChanged(&window));
 
     audit.SaveUserAuditingInfo(5, QStringLiteral("ST/5"), true, QStringLiteral("N"), &window);
-    QCOMPARE(dump(db.connection(), QStringLiteral("select companyid, userid, interfaceid, recordid, recordno, mode from auserauditing")),
-             QStringList{QStringLiteral("1|1|5011|5|ST/5|N")});
-    QVERIFY(db.connection().scalar(QStringLiteral("select details from auserauditing")).toString().contains(u"txtSettleNo=ST/5"));
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral("select companyid, userid, interfaceid, recordid, recordno, mode "
+                                "from auserauditing")),
+        QStringList {QStringLiteral("1|1|5011|5|ST/5|N")});
+    QVERIFY(db.connection()
+                .scalar(QStringLiteral("select details from auserauditing"))
+                .toString()
+                .contains(u"txtSettleNo=ST/5"));
 }
 
 void TestSession::enterMovesToNextControl()
@@ -314,12 +339,13 @@ void TestSession::entryPoints()
     const QString file = m_config.filePath(QStringLiteral("varnet/components.ini"));
     {
         QSettings registry(file, QSettings::IniFormat);
-        QVERIFY(registry.value(QStringLiteral("k2vs5017.clsDiviDozori/library")).toString().contains(u"libk2vs5017"));
+        QVERIFY(registry.value(QStringLiteral("k2vs5017.clsDiviDozori/library"))
+                    .toString()
+                    .contains(u"libk2vs5017"));
     }
     QCOMPARE(DllUnregisterServer(), 0);
     QSettings registry(file, QSettings::IniFormat);
     QVERIFY(registry.childGroups().isEmpty());
-
 }
 
 namespace {
@@ -328,10 +354,11 @@ QStringList warningsOf(const std::function<void()> &body)
     static QStringList *seen = nullptr;
     QStringList lines;
     seen = &lines;
-    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        if (seen)
-            seen->append(m);
-    });
+    const QtMessageHandler old =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (seen)
+                seen->append(m);
+        });
     body();
     qInstallMessageHandler(old);
     seen = nullptr;
@@ -342,12 +369,21 @@ QStringList warningsOf(const std::function<void()> &body)
 void TestSession::openConnectionRefusals_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("file");    // created before, when not empty
+    QTest::addColumn<QString>("file"); // created before, when not empty
     QTest::addColumn<QString>("message");
-    QTest::newRow("mistyped path") << "%1/typo.sqlite" << "" << "there is no database at %1/typo.sqlite; nothing was created";
-    QTest::newRow("empty file") << "%1/empty.sqlite" << "%1/empty.sqlite" << "does not hold the suite's tables";
-    QTest::newRow("no such folder") << "/nonexistent-folder/x.sqlite" << "" << "there is no database at";
-    QTest::newRow("password never shown") << "postgresql://clerk:s3cret-pw@127.0.0.1:1/varnet" << "" << "cannot open the database postgresql://clerk@127.0.0.1:1/varnet";
+    QTest::newRow("mistyped path") << "%1/typo.sqlite"
+                                   << ""
+                                   << "there is no database at %1/typo.sqlite; nothing was created";
+    QTest::newRow("empty file") << "%1/empty.sqlite"
+                                << "%1/empty.sqlite"
+                                << "does not hold the suite's tables";
+    QTest::newRow("no such folder") << "/nonexistent-folder/x.sqlite"
+                                    << ""
+                                    << "there is no database at";
+    QTest::newRow("password never shown")
+        << "postgresql://clerk:s3cret-pw@127.0.0.1:1/varnet"
+        << ""
+        << "cannot open the database postgresql://clerk@127.0.0.1:1/varnet";
 }
 
 void TestSession::openConnectionRefusals()
@@ -362,7 +398,8 @@ void TestSession::openConnectionRefusals()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QObject *opened = nullptr;
-    const QStringList said = warningsOf([&] { opened = OpenConnection(address.toUtf8().constData()); });
+    const QStringList said =
+        warningsOf([&] { opened = OpenConnection(address.toUtf8().constData()); });
     QVERIFY(!opened);
     QCOMPARE(said.size(), 1);
     QVERIFY2(said[0].contains(message.arg(dir.path())), qPrintable(said[0]));
@@ -384,8 +421,8 @@ void TestSession::propertiesByName()
     QVERIFY(component->setProperty("strMsgboxCaption", QStringLiteral("Title")));
     QCOMPARE(component->property("intCompanyID").toInt(), 7);
     QCOMPARE(component->property("dtProcessDate").toDate(), QDate(2026, 1, 2));
-    const QStringList names{"adocon", "strMsgboxCaption", "intCompanyID", "intUserID", "intdepartmentid",
-                            "intFinancialID", "dtProcessDate"};
+    const QStringList names {"adocon", "strMsgboxCaption", "intCompanyID", "intUserID",
+        "intdepartmentid", "intFinancialID", "dtProcessDate"};
     const QMetaObject *meta = component->metaObject();
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(QString::fromLatin1(meta->property(meta->propertyOffset() + i).name()), names[i]);
@@ -455,9 +492,11 @@ void TestSession::gridWidthsFromTwoWindowsAtOnce()
     second->wait();
     delete second;
     QCOMPARE(secondFailed, QString());
-    QCOMPARE(dump(db.connection(), QStringLiteral("select columnno, columnwidth from amastergridsettings "
-                                                  "where userid = 1 and companyid = 1 and gridname = 'flexMaster' order by columnno")),
-             (QStringList{"1|1500", "2|3000", "3|4500"}));
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral("select columnno, columnwidth from amastergridsettings "
+                                "where userid = 1 and companyid = 1 and gridname = 'flexMaster' "
+                                "order by columnno")),
+        (QStringList {"1|1500", "2|3000", "3|4500"}));
 }
 
 QTEST_MAIN(TestSession)

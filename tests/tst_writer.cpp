@@ -15,26 +15,50 @@ class TestWriter : public QObject {
 private slots:
     void invoiceOverSettledFromTwoDesks_data();
     void invoiceOverSettledFromTwoDesks();
-    void twiceListedInvoiceInAnEdit_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twiceListedInvoiceInAnEdit_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void twiceListedInvoiceInAnEdit();
-    void negativeLineIsRefused_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void negativeLineIsRefused_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void negativeLineIsRefused();
     void settlesToTheCent_data();
     void settlesToTheCent();
     void detailRows_data();
     void detailRows();
     void exactCents();
-    void detailRowsInListOrder_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void detailRowsInListOrder_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void detailRowsInListOrder();
     void sourceColumns_data();
     void sourceColumns();
-    void editRewritesAndGivesBack_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void editRewritesAndGivesBack_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void editRewritesAndGivesBack();
     void faultAtEachWriteStep_data();
     void faultAtEachWriteStep();
-    void twoDesks_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twoDesks_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void twoDesks();
-    void twoDesksSpendOneShopDocument_data() { TestDatabase::addEngineColumn(); TestDatabase::addEngineRows(); }
+    void twoDesksSpendOneShopDocument_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
     void twoDesksSpendOneShopDocument();
 };
 
@@ -45,12 +69,18 @@ void TestWriter::detailRows_data()
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("hasKind");
     QTest::addColumn<int>("shop");
-    QTest::newRow("head-office invoice keeps shop 0") << "HSERVICE" << "10.00" << true << true << 0;
-    QTest::newRow("head-office debit keeps shop 0") << "HDEBIT" << "10.00" << true << true << 0;
-    QTest::newRow("shop invoice takes its shop") << "SSALES" << "10.00" << true << true << 7;
-    QTest::newRow("payment takes its shop") << "payment" << "1" << true << true << 7;
-    QTest::newRow("zero is skipped") << "SSALES" << "0.00" << false << true << 0;
-    QTest::newRow("letter case decides") << "ssales" << "10.00" << true << false << 0;
+    QTest::newRow("head-office invoice keeps shop 0") << "HSERVICE"
+                                                      << "10.00" << true << true << 0;
+    QTest::newRow("head-office debit keeps shop 0") << "HDEBIT"
+                                                    << "10.00" << true << true << 0;
+    QTest::newRow("shop invoice takes its shop") << "SSALES"
+                                                 << "10.00" << true << true << 7;
+    QTest::newRow("payment takes its shop") << "payment"
+                                            << "1" << true << true << 7;
+    QTest::newRow("zero is skipped") << "SSALES"
+                                     << "0.00" << false << true << 0;
+    QTest::newRow("letter case decides") << "ssales"
+                                         << "10.00" << true << false << 0;
 }
 
 void TestWriter::detailRows()
@@ -60,7 +90,8 @@ void TestWriter::detailRows()
     QFETCH(bool, written);
     QFETCH(bool, hasKind);
     QFETCH(int, shop);
-    const auto d = detailFromLine(Drafts::line("Central Shop", "SS1", "80.00", settle, 42, code, 7), 1, 5, 3);
+    const auto d =
+        detailFromLine(Drafts::line("Central Shop", "SS1", "80.00", settle, 42, code, 7), 1, 5, 3);
     QCOMPARE(bool(d), written);
     if (!d)
         return;
@@ -78,18 +109,30 @@ void TestWriter::exactCents()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     Connection &c = db.connection();
-    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 0.30 where receiptid = 105"));
+    c.execute(QStringLiteral(
+        "update receiptvoucherheader set advanceamount = 0.30 where receiptid = 105"));
     SettlementDraft d = Drafts::evergreen();
-    d.rows = Drafts::numbered({Drafts::line("Central Shop", "SA934", "900.00", "0.10", 934, "SSERVICE", 1),
-              Drafts::line("Central Shop", "SS935", "900.00", "0.20", 935, "SSALES", 1)});
+    d.rows = Drafts::numbered(
+        {Drafts::line("Central Shop", "SA934", "900.00", "0.10", 934, "SSERVICE", 1),
+            Drafts::line("Central Shop", "SS935", "900.00", "0.20", 935, "SSALES", 1)});
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select sum(settlementamount) from customersettlementdetail where csid = ?"), {d.settlementId})),
-             *Money::parse(u"0.30"));
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 105"))), Money());
+    QCOMPARE(TextForms::toMoney(c.scalar(
+                 QStringLiteral(
+                     "select sum(settlementamount) from customersettlementdetail where csid = ?"),
+                 {d.settlementId})),
+        *Money::parse(u"0.30"));
+    QCOMPARE(
+        TextForms::toMoney(c.scalar(QStringLiteral(
+            "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 105"))),
+        Money());
     // Nothing is left: the receipt is no longer offered, and one cent more is refused.
-    QCOMPARE(c.scalar(QStringLiteral("select count(*) from vwadvancepaidreceiptsamounts where receiptid = 105 and rptamt > settledamt")).toInt(), 0);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from vwadvancepaidreceiptsamounts where "
+                                     "receiptid = 105 and rptamt > settledamt"))
+                 .toInt(),
+        0);
     SettlementDraft more = Drafts::evergreen();
-    more.rows = Drafts::numbered({Drafts::line("Central Shop", "SS935", "900.00", "0.01", 935, "SSALES", 1)});
+    more.rows = Drafts::numbered(
+        {Drafts::line("Central Shop", "SS935", "900.00", "0.01", 935, "SSALES", 1)});
     QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(more, Drafts::audit()));
 }
 
@@ -98,20 +141,25 @@ void TestWriter::detailRowsInListOrder()
     QFETCH(QString, engine);
     TestDatabase db(engine);
     SettlementDraft d = Drafts::evergreen();
-    d.rows = Drafts::numbered({Drafts::line("Central Shop", "SS935", "900.00", "2.00", 935, "SSALES", 1),
-              Drafts::line("Central Shop", "SS935", "900.00", "0.00", 935, "SSALES", 1),
-              Drafts::line("Central Shop", "X1", "50.00", "3.00", 77, "ssales", 1),
-              Drafts::line("Head Quarters", "DN210", "75.25", "4.00", 210, "HDEBIT", 9)});
+    d.rows =
+        Drafts::numbered({Drafts::line("Central Shop", "SS935", "900.00", "2.00", 935, "SSALES", 1),
+            Drafts::line("Central Shop", "SS935", "900.00", "0.00", 935, "SSALES", 1),
+            Drafts::line("Central Shop", "X1", "50.00", "3.00", 77, "ssales", 1),
+            Drafts::line("Head Quarters", "DN210", "75.25", "4.00", 210, "HDEBIT", 9)});
     QVERIFY_SQL(SettlementWriter(db.connection()).save(d, Drafts::audit()));
     // A code in another letter case names no invoice and no shop.
-    QCOMPARE(dump(db.connection(), QStringLiteral("select csdetailid, losinvoiceid, dcnid, shopid from customersettlementdetail "
-                                                  "where csid = ? order by csdetailid"), {d.settlementId}),
-             (QStringList{"1|935||1", "2|||", "3||210|0"}));
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral(
+                     "select csdetailid, losinvoiceid, dcnid, shopid from customersettlementdetail "
+                     "where csid = ? order by csdetailid"),
+                 {d.settlementId}),
+        (QStringList {"1|935||1", "2|||", "3||210|0"}));
     for (int line = 1; line <= 3; ++line)
         QCOMPARE(TextForms::toMoney(db.connection().scalar(
-                     QStringLiteral("select settlementamount from customersettlementdetail where csid = ? and csdetailid = ?"),
+                     QStringLiteral("select settlementamount from customersettlementdetail where "
+                                    "csid = ? and csdetailid = ?"),
                      {d.settlementId, line})),
-                 Money::fromCents(100 * (line + 1)));
+            Money::fromCents(100 * (line + 1)));
 }
 
 void TestWriter::sourceColumns_data()
@@ -119,12 +167,15 @@ void TestWriter::sourceColumns_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("document");
     QTest::addColumn<int>("shop"); // 0: no shop chosen
-    QTest::addColumn<QString>("columns"); // receiptid|dcnid|losgoodsreturnnoteid|losdcnid|losshopdcnid|shopid
+    QTest::addColumn<QString>(
+        "columns"); // receiptid|dcnid|losgoodsreturnnoteid|losdcnid|losshopdcnid|shopid
     QTest::newRow("advance receipt") << int(SourceKind::AdvanceReceipt) << 105 << 0 << "105|||||";
     QTest::newRow("credit note") << int(SourceKind::CreditNote) << 209 << 0 << "|209||||";
     QTest::newRow("goods return note") << int(SourceKind::GoodsReturn) << 503 << 1 << "||503|||1";
-    QTest::newRow("special invoice return") << int(SourceKind::SpecialReturn) << 405 << 1 << "|||405||1";
-    QTest::newRow("shop credit note leaves dcnid empty") << int(SourceKind::ShopCreditNote) << 305 << 1 << "||||305|1";
+    QTest::newRow("special invoice return")
+        << int(SourceKind::SpecialReturn) << 405 << 1 << "|||405||1";
+    QTest::newRow("shop credit note leaves dcnid empty")
+        << int(SourceKind::ShopCreditNote) << 305 << 1 << "||||305|1";
 }
 
 void TestWriter::sourceColumns()
@@ -139,14 +190,22 @@ void TestWriter::sourceColumns()
     d.documentId = document;
     if (shop)
         d.shopId = shop;
-    d.rows = Drafts::numbered({Drafts::line("Head Quarters", "HS605", "249.99", "1.00", 605, "HSERVICE", 7)});
+    d.rows = Drafts::numbered(
+        {Drafts::line("Head Quarters", "HS605", "249.99", "1.00", 605, "HSERVICE", 7)});
     QVERIFY_SQL(SettlementWriter(db.connection()).save(d, Drafts::audit()));
-    QCOMPARE(dump(db.connection(), QStringLiteral("select receiptid, dcnid, losgoodsreturnnoteid, losdcnid, losshopdcnid, shopid "
-                                                  "from customersettlementheader where csid = ?"), {d.settlementId}),
-             QStringList{columns});
+    QCOMPARE(
+        dump(db.connection(),
+            QStringLiteral(
+                "select receiptid, dcnid, losgoodsreturnnoteid, losdcnid, losshopdcnid, shopid "
+                "from customersettlementheader where csid = ?"),
+            {d.settlementId}),
+        QStringList {columns});
     // A head-office invoice is stored with shop 0 whatever its row said.
-    QCOMPARE(dump(db.connection(), QStringLiteral("select accinvoiceid, shopid from customersettlementdetail where csid = ?"), {d.settlementId}),
-             QStringList{"605|0"});
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral(
+                     "select accinvoiceid, shopid from customersettlementdetail where csid = ?"),
+                 {d.settlementId}),
+        QStringList {"605|0"});
 }
 
 void TestWriter::editRewritesAndGivesBack()
@@ -158,8 +217,10 @@ void TestWriter::editRewritesAndGivesBack()
     d.rows[1].settleAmount = *Money::parse(u"50.00");
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
     const Money sales = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
-    const Money service = settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934);
-    const Money utility = settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940);
+    const Money service =
+        settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934);
+    const Money utility =
+        settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940);
     QCOMPARE(utility, *Money::parse(u"30.00"));
 
     SettlementDraft edit = d;
@@ -167,18 +228,32 @@ void TestWriter::editRewritesAndGivesBack()
     edit.mode = QStringLiteral("E");
     edit.departmentChosen = 2;
     edit.rows[1].settleAmount = *Money::parse(u"80.00"); // 50 -> 80
-    edit.rows[0].settleAmount = *Money::parse(u"0.00");  // 10 -> 0: given back
-    edit.rows.removeLast();                               // no longer listed: 30 given back
+    edit.rows[0].settleAmount = *Money::parse(u"0.00"); // 10 -> 0: given back
+    edit.rows.removeLast(); // no longer listed: 30 given back
     QVERIFY_SQL(SettlementWriter(c).save(edit, Drafts::audit()));
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - sales, *Money::parse(u"30.00"));
-    QCOMPARE(service - settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934), *Money::parse(u"10.00"));
-    QCOMPARE(settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940), Money());
-    QCOMPARE(dump(c, QStringLiteral("select csdetailid, losinvoiceid from customersettlementdetail where csid = ? order by csdetailid"), {d.settlementId}),
-             QStringList{"1|935"});
-    QCOMPARE(dump(c, QStringLiteral("select csno, departmentid from customersettlementheader where csid = ?"), {d.settlementId}),
-             QStringList{d.settlementNo + QStringLiteral("|2")});
-    QVERIFY(!c.scalar(QStringLiteral("select updatetime from customersettlementheader where csid = ?"), {d.settlementId}).isNull());
-    QCOMPARE(dump(c, QStringLiteral("select mode from auserauditing order by auditid")), (QStringList{"N", "E"}));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - sales,
+        *Money::parse(u"30.00"));
+    QCOMPARE(
+        service - settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934),
+        *Money::parse(u"10.00"));
+    QCOMPARE(
+        settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940), Money());
+    QCOMPARE(dump(c,
+                 QStringLiteral("select csdetailid, losinvoiceid from customersettlementdetail "
+                                "where csid = ? order by csdetailid"),
+                 {d.settlementId}),
+        QStringList {"1|935"});
+    QCOMPARE(dump(c,
+                 QStringLiteral(
+                     "select csno, departmentid from customersettlementheader where csid = ?"),
+                 {d.settlementId}),
+        QStringList {d.settlementNo + QStringLiteral("|2")});
+    QVERIFY(
+        !c.scalar(QStringLiteral("select updatetime from customersettlementheader where csid = ?"),
+              {d.settlementId})
+             .isNull());
+    QCOMPARE(dump(c, QStringLiteral("select mode from auserauditing order by auditid")),
+        (QStringList {"N", "E"}));
 }
 
 void TestWriter::faultAtEachWriteStep_data()
@@ -190,20 +265,36 @@ void TestWriter::faultAtEachWriteStep_data()
     QTest::addColumn<QString>("routine");
     QTest::addColumn<int>("batch"); // rows per statement; 1 puts each row in its own
     for (const QString &e : TestDatabase::engines()) {
-        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name))); };
-        *row("all detail rows in one statement") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 100;
-        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1 << "UpdateSettlementHeader" << 1;
-        *row("number") << e << false << "select count(*) from afinancialyear" << 1 << "GenerateSettlementNo" << 1;
-        *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("third settled amount") << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
-        *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3 << "UpdateSettlementDetail" << 1;
-        *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
-        *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1 << "UpdateSettlementDetail" << 1;
-        *row("edit: settled amount") << e << true << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1 << "cmdOk_Click " << 1;
-        *row("edit: audit record") << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        *row("all detail rows in one statement")
+            << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail"
+            << 100;
+        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
+                       << "UpdateSettlementHeader" << 1;
+        *row("number") << e << false << "select count(*) from afinancialyear" << 1
+                       << "GenerateSettlementNo" << 1;
+        *row("first settled amount")
+            << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("second settled amount")
+            << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("third settled amount")
+            << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1
+                                 << "UpdateSettlementDetail" << 1;
+        *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3
+                                << "UpdateSettlementDetail" << 1;
+        *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click "
+                             << 1;
+        *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1
+                                      << "UpdateSettlementDetail" << 1;
+        *row("edit: settled amount")
+            << e << true << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+        *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1
+                            << "cmdOk_Click " << 1;
+        *row("edit: audit record")
+            << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
     }
 }
 
@@ -229,7 +320,8 @@ void TestWriter::faultAtEachWriteStep()
     int seen = 0;
     c.setStatementHook([&](const QString &sql) {
         if (sql.startsWith(statement, Qt::CaseInsensitive) && ++seen == occurrence)
-            throw DbError(DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
+            throw DbError(
+                DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
     });
     try {
         SettlementWriter writer(c);
@@ -275,12 +367,14 @@ void TestWriter::twoDesksSpendOneShopDocument()
     Connection &c = db.connection();
     // Shop credit note SCN301 of Central Shop has 300.50 open; both desks take it all at once.
     const QStringList lines = raceDesks({db.address(), "1", "301", "903", "300.50"},
-                                        {QString::number(int(SourceKind::ShopCreditNote)), "1"});
+        {QString::number(int(SourceKind::ShopCreditNote)), "1"});
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
-    QCOMPARE(lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral(
-                 "select losdcnamount - settled from vwshopcustomercreditnotes where losdcnid = 301 and losdcnshopid = 1"))),
-             Money());
+    QCOMPARE(
+        lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(TextForms::toMoney(c.scalar(
+                 QStringLiteral("select losdcnamount - settled from vwshopcustomercreditnotes "
+                                "where losdcnid = 301 and losdcnshopid = 1"))),
+        Money());
 }
 
 void TestWriter::twoDesks()
@@ -296,20 +390,30 @@ void TestWriter::twoDesks()
     QStringList lines;
     lines = run(15, QStringLiteral("1.00"));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 30);
-    QCOMPARE(c.scalar(QStringLiteral("select count(distinct csno) from customersettlementheader where receiptid = 101 and csid > 9")).toInt(), 30);
-    QCOMPARE(c.scalar(QStringLiteral("select max(csid) from customersettlementheader")).toInt(), 39);
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903) - before, Money::fromCents(3000));
+    QCOMPARE(c.scalar(QStringLiteral("select count(distinct csno) from customersettlementheader "
+                                     "where receiptid = 101 and csid > 9"))
+                 .toInt(),
+        30);
+    QCOMPARE(
+        c.scalar(QStringLiteral("select max(csid) from customersettlementheader")).toInt(), 39);
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903) - before,
+        Money::fromCents(3000));
 
     // Both desks try to spend what is left at once, on an invoice that could
     // take it all: one of them is refused.
-    c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = 1000000 where ihinvoiceid = 903"));
-    const Money left = TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101")));
+    c.execute(QStringLiteral(
+        "update losinvoiceheader set ihinvoiceamount = 1000000 where ihinvoiceid = 903"));
+    const Money left = TextForms::toMoney(c.scalar(QStringLiteral(
+        "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101")));
     lines = run(1, TextForms::amount(left));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
-    QCOMPARE(lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
-    QCOMPARE(TextForms::toMoney(c.scalar(QStringLiteral("select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))), Money());
+    QCOMPARE(
+        lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(
+        TextForms::toMoney(c.scalar(QStringLiteral(
+            "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))),
+        Money());
 }
-
 
 void TestWriter::invoiceOverSettledFromTwoDesks_data()
 {
@@ -322,9 +426,18 @@ void TestWriter::invoiceOverSettledFromTwoDesks_data()
     QTest::addColumn<QString>("second");
     for (const QString &e : TestDatabase::engines()) {
         // SS935 is open for 1293.91, SA934 for 1209.46.
-        QTest::newRow(qPrintable(e + ": one receipt, two desks")) << e << int(SourceKind::AdvanceReceipt) << 105 << 0 << "SS935" << "1000.00" << "500.00";
-        QTest::newRow(qPrintable(e + ": a receipt and a credit note")) << e << int(SourceKind::CreditNote) << 209 << 0 << "SS935" << "1000.00" << "500.00";
-        QTest::newRow(qPrintable(e + ": a receipt and a shop credit note")) << e << int(SourceKind::ShopCreditNote) << 305 << 1 << "SA934" << "1000.00" << "300.00";
+        QTest::newRow(qPrintable(e + ": one receipt, two desks"))
+            << e << int(SourceKind::AdvanceReceipt) << 105 << 0 << "SS935"
+            << "1000.00"
+            << "500.00";
+        QTest::newRow(qPrintable(e + ": a receipt and a credit note"))
+            << e << int(SourceKind::CreditNote) << 209 << 0 << "SS935"
+            << "1000.00"
+            << "500.00";
+        QTest::newRow(qPrintable(e + ": a receipt and a shop credit note"))
+            << e << int(SourceKind::ShopCreditNote) << 305 << 1 << "SA934"
+            << "1000.00"
+            << "300.00";
     }
 }
 
@@ -356,7 +469,8 @@ void TestWriter::invoiceOverSettledFromTwoDesks()
         SettlementWriter(c).save(d, Drafts::audit());
         QFAIL("the invoice was settled beyond what is open on it");
     } catch (const SaveRefusal &r) {
-        QVERIFY2(r.message().startsWith(QStringLiteral("Invoice ") + invoice), qPrintable(r.message()));
+        QVERIFY2(
+            r.message().startsWith(QStringLiteral("Invoice ") + invoice), qPrintable(r.message()));
     }
     QVERIFY(!c.inTransaction());
     QCOMPARE(snapshot(c), before);
@@ -368,16 +482,19 @@ void TestWriter::twiceListedInvoiceInAnEdit()
     TestDatabase db(engine);
     Connection &c = db.connection();
     const Money start = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
-    SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
-                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "20.00", 935, "SSALES", 1))
-                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "30.00", 935, "SSALES", 1));
+    SettlementDraft d =
+        Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
+            .add(Drafts::line("Central Shop", "SS935", "1293.91", "20.00", 935, "SSALES", 1))
+            .add(Drafts::line("Central Shop", "SS935", "1293.91", "30.00", 935, "SSALES", 1));
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start, *Money::parse(u"50.00"));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start,
+        *Money::parse(u"50.00"));
     d.edit = true;
     d.mode = QStringLiteral("E");
     d.rows[0].settleAmount = *Money::parse(u"25.00");
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start, *Money::parse(u"55.00"));
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - start,
+        *Money::parse(u"55.00"));
 }
 
 void TestWriter::negativeLineIsRefused()
@@ -387,9 +504,10 @@ void TestWriter::negativeLineIsRefused()
     Connection &c = db.connection();
     const QStringList before = snapshot(c);
     // A source of 100 split +600 / -500 sums to what it holds, and still must not pass.
-    SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
-                            .add(Drafts::line("Central Shop", "SA934", "1209.46", "600.00", 934, "SSERVICE", 1))
-                            .add(Drafts::line("Central Shop", "SS935", "1293.91", "-500.00", 935, "SSALES", 1));
+    SettlementDraft d =
+        Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
+            .add(Drafts::line("Central Shop", "SA934", "1209.46", "600.00", 934, "SSERVICE", 1))
+            .add(Drafts::line("Central Shop", "SS935", "1293.91", "-500.00", 935, "SSALES", 1));
     QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(d, Drafts::audit()));
     QCOMPARE(snapshot(c), before);
     QVERIFY(!c.inTransaction());
@@ -398,13 +516,19 @@ void TestWriter::negativeLineIsRefused()
 void TestWriter::settlesToTheCent_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("receipt");  // what is open on RV105
-    QTest::addColumn<QString>("invoice");  // what is open on SS935
-    QTest::addColumn<QString>("shown");    // the receipt's amount as offered, and settled
+    QTest::addColumn<QString>("receipt"); // what is open on RV105
+    QTest::addColumn<QString>("invoice"); // what is open on SS935
+    QTest::addColumn<QString>("shown"); // the receipt's amount as offered, and settled
     for (const QString &e : TestDatabase::engines()) {
-        QTest::newRow(qPrintable(e + ": half a cent rounds up on both")) << e << "100.005" << "100.005" << "100.01";
-        QTest::newRow(qPrintable(e + ": a rest below half a cent")) << e << "100.0049" << "500.00" << "100.00";
-        QTest::newRow(qPrintable(e + ": thirds")) << e << "0.3333" << "500.00" << "0.33";
+        QTest::newRow(qPrintable(e + ": half a cent rounds up on both")) << e << "100.005"
+                                                                         << "100.005"
+                                                                         << "100.01";
+        QTest::newRow(qPrintable(e + ": a rest below half a cent")) << e << "100.0049"
+                                                                    << "500.00"
+                                                                    << "100.00";
+        QTest::newRow(qPrintable(e + ": thirds")) << e << "0.3333"
+                                                  << "500.00"
+                                                  << "0.33";
     }
 }
 
@@ -419,13 +543,18 @@ void TestWriter::settlesToTheCent()
     SessionValues s;
     s.companyId = 1;
     // Other modules write amounts with more places.
-    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = ? where receiptid = 105"),
-              {QVariant::fromValue(*Money::parse(receipt))});
-    const Money sales = TextForms::toMoney(c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where invoicetype = 'SSALES' and invoiceid = 935")));
-    c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = ihinvoiceamount - ? + ? where ihinvoiceid = 935"),
-              {QVariant::fromValue(sales), QVariant::fromValue(*Money::parse(invoice))});
+    c.execute(
+        QStringLiteral("update receiptvoucherheader set advanceamount = ? where receiptid = 105"),
+        {QVariant::fromValue(*Money::parse(receipt))});
+    const Money sales = TextForms::toMoney(
+        c.scalar(QStringLiteral("select openamount from vwcustomeropeninvoices where invoicetype = "
+                                "'SSALES' and invoiceid = 935")));
+    c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = ihinvoiceamount - ? + "
+                             "? where ihinvoiceid = 935"),
+        {QVariant::fromValue(sales), QVariant::fromValue(*Money::parse(invoice))});
 
-    const Money source = Settling::open(*Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 105, 5, 0));
+    const Money source =
+        Settling::open(*Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 105, 5, 0));
     QCOMPARE(TextForms::amount(source), shown);
     QList<InvoiceLine> lines;
     outstandingInvoices(c, 5, 0, 1, DemoData::ProcessDate, 0, lines);
@@ -440,7 +569,8 @@ void TestWriter::settlesToTheCent()
     QCOMPARE(Sources::openReceipts(c, s, 5, std::nullopt).size(), 0);
     lines.clear();
     outstandingInvoices(c, 5, 0, 1, DemoData::ProcessDate, 0, lines);
-    const bool invoiceLeft = std::any_of(lines.cbegin(), lines.cend(), [](const InvoiceLine &l) { return l.invoiceNo == u"SS935"; });
+    const bool invoiceLeft = std::any_of(
+        lines.cbegin(), lines.cend(), [](const InvoiceLine &l) { return l.invoiceNo == u"SS935"; });
     QCOMPARE(invoiceLeft, *Money::parse(invoice) > *Money::parse(receipt) + Money::fromCents(1));
 }
 

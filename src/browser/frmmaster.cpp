@@ -6,10 +6,10 @@
 #include "suitecomponents.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
 
@@ -19,7 +19,8 @@ namespace {
 const QString FormName = QStringLiteral("FrmMaster");
 } // namespace
 
-FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent)
+FrmMaster::FrmMaster(QWidget *parent)
+    : QDialog(parent)
 {
     buildControls();
     GFlexMaster = flexMaster;
@@ -28,7 +29,7 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent)
 FrmMaster::~FrmMaster() = default;
 
 BoundQuery FrmMaster::browserQuery(const Connection &connection, qint16 companyId,
-                                   qint16 departmentId, qint16 financialId, const QDate &fromDate)
+    qint16 departmentId, qint16 financialId, const QDate &fromDate)
 {
     SessionValues s;
     s.companyId = companyId;
@@ -52,7 +53,8 @@ void FrmMaster::Form_Load()
         GBlnSessionLoaded = false;
         LoadSession();
 
-        m_helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/CustomerSettlement.chm");
+        m_helpFile =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/Help/CustomerSettlement.chm");
 
         move(0, 0);
         setWindowTitle(QStringLiteral("Customer Settlement"));
@@ -61,7 +63,7 @@ void FrmMaster::Form_Load()
 
         if (!adoCon().isOpen())
             throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                          QStringLiteral("The database connection is not open."));
+                QStringLiteral("The database connection is not open."));
 
         // A company without settings starts its window at the process date;
         // a user without a row belongs to no group.
@@ -77,8 +79,8 @@ void FrmMaster::Form_Load()
         {
             HourGlass wait;
             GridPopulate(browserQuery(adoCon(), GIntCompanyID, GIntDepartmentID, GIntFinancialID,
-                                      dtFromDate),
-                         QStringLiteral("CustomerSettlementHeader"), QString());
+                             dtFromDate),
+                QStringLiteral("CustomerSettlementHeader"), QString());
         }
         UserRights();
         flexMaster_EnterCell();
@@ -92,7 +94,6 @@ void FrmMaster::Form_Load()
     m_loaded = true;
     emit loaded();
 }
-
 
 void FrmMaster::closeEvent(QCloseEvent *event)
 {
@@ -134,9 +135,10 @@ bool FrmMaster::eventFilter(QObject *watched, QEvent *event)
     if ((watched == cboColNames || watched == cboSearch) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         int code = 13;
-        trapErrors(FormName, watched == cboColNames ? QStringLiteral("cboColNames_KeyPress")
-                                                    : QStringLiteral("cboSearch_KeyPress"),
-                   [&] { EnterToTab(code); });
+        trapErrors(FormName,
+            watched == cboColNames ? QStringLiteral("cboColNames_KeyPress")
+                                   : QStringLiteral("cboSearch_KeyPress"),
+            [&] { EnterToTab(code); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

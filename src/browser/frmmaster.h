@@ -35,7 +35,7 @@ public:
     void Form_Load();
 
     static BoundQuery browserQuery(const Connection &connection, qint16 companyId,
-                                   qint16 departmentId, qint16 financialId, const QDate &fromDate);
+        qint16 departmentId, qint16 financialId, const QDate &fromDate);
 
     void GridPopulate(const BoundQuery &query, const QString &tableName, const QString &extra);
     void NameGrid(const QString &tableName, QList<int> &longest);

@@ -107,8 +107,9 @@ void FrmMaster::CmdDelete_Click()
     trapErrors(FormName, QStringLiteral("CmdDelete_Click "), [&] {
         const QDate date = TextForms::fromDateText(currentCell(ColDate));
         if (date.isValid() && IsFrozenDate(date)) {
-            MessageBoxes::show(this, QStringLiteral("This entry cannot be deleted because the date ") +
-                                         QStringLiteral("is before account freeze date"));
+            MessageBoxes::show(this,
+                QStringLiteral("This entry cannot be deleted because the date ") +
+                    QStringLiteral("is before account freeze date"));
             return;
         }
     });
@@ -118,4 +119,3 @@ void FrmMaster::cmdClose_Click()
 {
     trapErrors(FormName, QStringLiteral("cmdClose_Click"), [&] { close(); });
 }
-

@@ -126,7 +126,10 @@ QString FrmMaster::currentCell(int column) const
     return flexMaster->textMatrix(flexMaster->row(), column);
 }
 
-bool FrmMaster::currentRowCancelled() const { return currentCell(ColCancelled) == u"Yes"; }
+bool FrmMaster::currentRowCancelled() const
+{
+    return currentCell(ColCancelled) == u"Yes";
+}
 
 void FrmMaster::flexMaster_SelChange()
 {
@@ -142,7 +145,8 @@ void FrmMaster::flexMaster_SelChange()
         else if (selected > 1)
             p.setColor(QPalette::HighlightedText, SeveralRowsText);
         else
-            p.setColor(QPalette::HighlightedText, QApplication::palette().color(QPalette::HighlightedText));
+            p.setColor(QPalette::HighlightedText,
+                QApplication::palette().color(QPalette::HighlightedText));
         flexMaster->setPalette(p);
     });
 }
@@ -173,7 +177,7 @@ void UpdateEditedRow(const QString &condition, const QVariantList &params, qint3
                 for (int i = 0; i < fields; ++i)
                     grid->setTextMatrix(1, i, row[i]);
             } else {
-                QStringList cells{QString::number(settlementId)};
+                QStringList cells {QString::number(settlementId)};
                 for (int i = 1; i < fields; ++i)
                     cells << row[i];
                 grid->addItem(cells.join(u'\t'));

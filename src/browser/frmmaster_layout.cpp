@@ -1,7 +1,7 @@
 #include "frmmaster.h"
 
-#include "flexgrid.h"
 #include "basdividozori.h"
+#include "flexgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,10 +95,13 @@ void FrmMaster::buildControls()
     connect(flexMaster, &FlexGrid::enterCell, this, &FrmMaster::flexMaster_EnterCell);
     connect(flexMaster, &FlexGrid::selChange, this, &FrmMaster::flexMaster_SelChange);
     connect(flexMaster, &QAbstractItemView::doubleClicked, this, &FrmMaster::flexMaster_DblClick);
-    connect(flexMaster, &FlexGrid::keyPressed, this, [this](int key, Qt::KeyboardModifiers modifiers) {
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & Qt::ControlModifier))
-            trapErrors(FormName, QStringLiteral("flexMaster_KeyPress"), [&] { flexMaster_DblClick(); });
-    });
+    connect(
+        flexMaster, &FlexGrid::keyPressed, this, [this](int key, Qt::KeyboardModifiers modifiers) {
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                !(modifiers & Qt::ControlModifier))
+                trapErrors(FormName, QStringLiteral("flexMaster_KeyPress"),
+                    [&] { flexMaster_DblClick(); });
+        });
 
     // Keys for the whole window, whichever control has the focus.
     installEventFilter(this);
@@ -106,4 +109,3 @@ void FrmMaster::buildControls()
         w->installEventFilter(this);
     connectSearchBar();
 }
-

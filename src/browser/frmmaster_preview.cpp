@@ -6,7 +6,8 @@
 #include "reportpreview.h"
 #include "textforms.h"
 
-void FrmMaster::cmdPreview_Click() {
+void FrmMaster::cmdPreview_Click()
+{
     trapErrors(QStringLiteral("FrmMaster"), QStringLiteral("cmdPreview_Click"), [&] {
         HourGlass wait;
         if (flexMaster->rows() < 2 || currentCell(ColNumber).isEmpty())

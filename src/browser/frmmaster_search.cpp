@@ -17,17 +17,23 @@ namespace {
 
 const QString FormName = QStringLiteral("FrmMaster");
 
-bool isEnter(int key) {
+bool isEnter(int key)
+{
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 // Hands the search box's key presses and releases to the window's handlers.
 class SearchKeys : public QObject {
-  public:
-    explicit SearchKeys(FrmMaster *form) : QObject(form), m_form(form) {}
+public:
+    explicit SearchKeys(FrmMaster *form)
+        : QObject(form)
+        , m_form(form)
+    {
+    }
 
-  protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return QObject::eventFilter(watched, event);
         auto *key = static_cast<QKeyEvent *>(event);
@@ -45,20 +51,22 @@ class SearchKeys : public QObject {
         return true;
     }
 
-  private:
+private:
     FrmMaster *m_form;
 };
 
 } // namespace
 
-void FrmMaster::connectSearchBar() {
+void FrmMaster::connectSearchBar()
+{
     connect(cboColNames, &QComboBox::activated, this, &FrmMaster::cboColNames_Click);
     connect(optAscend, &QRadioButton::clicked, this, &FrmMaster::optAscend_Click);
     connect(optDescend, &QRadioButton::clicked, this, &FrmMaster::optDescend_Click);
     txtsearch->installEventFilter(new SearchKeys(this));
 }
 
-void FrmMaster::sortGrid(int column, int mode) {
+void FrmMaster::sortGrid(int column, int mode)
+{
     FlexGridModel *model = flexMaster->gridModel();
     if (model->sortedColumn() == column && model->sortedMode() == mode)
         return;
@@ -70,7 +78,8 @@ void FrmMaster::sortGrid(int column, int mode) {
     model->reorderRows(order, column, mode);
 }
 
-void FrmMaster::cboColNames_Click() {
+void FrmMaster::cboColNames_Click()
+{
     trapErrors(FormName, QStringLiteral("cboColNames_Click"), [&] {
         if (cboColNames->currentIndex() < 0)
             return;
@@ -83,17 +92,20 @@ void FrmMaster::cboColNames_Click() {
     });
 }
 
-void FrmMaster::optAscend_Click() {
-    trapErrors(FormName, QStringLiteral("optAscend_Click"),
-               [&] { cboColNames->setCurrentIndex(-1); });
+void FrmMaster::optAscend_Click()
+{
+    trapErrors(
+        FormName, QStringLiteral("optAscend_Click"), [&] { cboColNames->setCurrentIndex(-1); });
 }
 
-void FrmMaster::optDescend_Click() {
-    trapErrors(FormName, QStringLiteral("optDescend_Click"),
-               [&] { cboColNames->setCurrentIndex(-1); });
+void FrmMaster::optDescend_Click()
+{
+    trapErrors(
+        FormName, QStringLiteral("optDescend_Click"), [&] { cboColNames->setCurrentIndex(-1); });
 }
 
-void FrmMaster::txtsearch_KeyPress(int &keyAscii) {
+void FrmMaster::txtsearch_KeyPress(int &keyAscii)
+{
     trapErrors(FormName, QStringLiteral("txtsearch_KeyPress"), [&] {
         // With Search All the release of Enter searches the database instead.
         if (!chkSearchAll->isChecked())
@@ -101,7 +113,8 @@ void FrmMaster::txtsearch_KeyPress(int &keyAscii) {
     });
 }
 
-void FrmMaster::txtsearch_KeyUp(int keyCode) {
+void FrmMaster::txtsearch_KeyUp(int keyCode)
+{
     trapErrors(FormName, QStringLiteral("txtsearch_KeyUp"), [&] {
         if (keyCode == Qt::Key_Up) {
             flexMaster->setFocus();
@@ -124,7 +137,8 @@ void FrmMaster::txtsearch_KeyUp(int keyCode) {
     });
 }
 
-void FrmMaster::searchtheword() {
+void FrmMaster::searchtheword()
+{
     trapErrors(FormName, QStringLiteral("searchtheword"), [&] {
         const QString typed = txtsearch->text();
         if (cboSearch->currentIndex() < 0 || typed.trimmed().isEmpty())
@@ -139,7 +153,8 @@ void FrmMaster::searchtheword() {
     });
 }
 
-void FrmMaster::SearchTheWordFromTable() {
+void FrmMaster::SearchTheWordFromTable()
+{
     trapErrors(FormName, QStringLiteral("SearchTheWordFromTable"), [&] {
         HourGlass wait;
         Search::Request request;

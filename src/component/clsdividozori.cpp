@@ -21,19 +21,23 @@ constexpr const char *ProgId = "k2vs5017.clsDiviDozori";
 QString registryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/varnet/components.ini");
+        QStringLiteral("/varnet/components.ini");
 }
 
 QString libraryPath()
 {
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr(reinterpret_cast<void *>(&DllRegisterServer), &info) && info.dli_fname)
         return QDir::cleanPath(QString::fromLocal8Bit(info.dli_fname));
     return {};
 }
 } // namespace
 
-clsDiviDozori::clsDiviDozori(QObject *parent) : QObject(parent) { instances.ref(); }
+clsDiviDozori::clsDiviDozori(QObject *parent)
+    : QObject(parent)
+{
+    instances.ref();
+}
 
 clsDiviDozori::~clsDiviDozori()
 {
@@ -41,7 +45,10 @@ clsDiviDozori::~clsDiviDozori()
     instances.deref();
 }
 
-int clsDiviDozori::liveInstances() { return instances.loadRelaxed(); }
+int clsDiviDozori::liveInstances()
+{
+    return instances.loadRelaxed();
+}
 
 QObject *clsDiviDozori::adocon()
 {
@@ -107,12 +114,17 @@ int DllUnregisterServer(void)
 
 QObject *DllGetClassObject(const char *progId)
 {
-    if (!progId || QString::fromUtf8(progId).trimmed().compare(QLatin1String(ProgId), Qt::CaseInsensitive) != 0)
+    if (!progId ||
+        QString::fromUtf8(progId).trimmed().compare(QLatin1String(ProgId), Qt::CaseInsensitive) !=
+            0)
         return nullptr;
     return new clsDiviDozori;
 }
 
-int DllCanUnloadNow(void) { return clsDiviDozori::liveInstances() == 0 ? 0 : 1; }
+int DllCanUnloadNow(void)
+{
+    return clsDiviDozori::liveInstances() == 0 ? 0 : 1;
+}
 
 QObject *OpenConnection(const char *address)
 {
@@ -134,9 +146,10 @@ QObject *OpenConnection(const char *address)
         return nullptr;
     }
     if (!Schema::exists(*connection)) {
-        qWarning("k2vs5017: %s does not hold the suite's tables; create them with --create-empty or "
-                 "--create-demo",
-                 qPrintable(shown));
+        qWarning(
+            "k2vs5017: %s does not hold the suite's tables; create them with --create-empty or "
+            "--create-demo",
+            qPrintable(shown));
         return nullptr;
     }
     return connection.release();

@@ -21,14 +21,10 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
     const Row &r = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return r.cells.value(index.column());
-    case Qt::ForegroundRole:
-        return r.fore.isValid() ? QVariant(r.fore) : QVariant();
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignLeft | Qt::AlignTop);
-    default:
-        return {};
+    case Qt::ToolTipRole: return r.cells.value(index.column());
+    case Qt::ForegroundRole: return r.fore.isValid() ? QVariant(r.fore) : QVariant();
+    case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignTop);
+    default: return {};
     }
 }
 
@@ -114,7 +110,8 @@ void FlexGridModel::setHeading(int column, const QString &text)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void FlexGridModel::reorderRows(const std::vector<int> &order, int column, int mode) {
+void FlexGridModel::reorderRows(const std::vector<int> &order, int column, int mode)
+{
     Q_ASSERT(order.size() == size_t(m_rows.size()));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<Row> rows;
@@ -143,7 +140,9 @@ void FlexGridModel::clearHeadings()
         emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new FlexGridModel(this))
+FlexGrid::FlexGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new FlexGridModel(this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -159,7 +158,10 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new FlexGridMo
     setMouseTracking(true);
 }
 
-void FlexGrid::setCols(int cols) { m_model->setColumns(cols); }
+void FlexGrid::setCols(int cols)
+{
+    m_model->setColumns(cols);
+}
 
 QString FlexGrid::textMatrix(int row, int col) const
 {
@@ -228,12 +230,15 @@ void FlexGrid::selectWholeRow(int row)
     if (row < 1 || row > m_model->rowCount())
         return;
     const QModelIndex first = m_model->index(row - 1, 0);
-    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
-                                                 QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     setTopRow(row);
 }
 
-int FlexGrid::selectedRowCount() const { return int(selectionModel()->selectedRows().size()); }
+int FlexGrid::selectedRowCount() const
+{
+    return int(selectionModel()->selectedRows().size());
+}
 
 int FlexGrid::colWidth(int col) const
 {

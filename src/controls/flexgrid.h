@@ -39,7 +39,7 @@ public:
     int sortedColumn() const { return m_sortedColumn; }
     int sortedMode() const { return m_sortedMode; }
 
-  private:
+private:
     int m_columns = 1;
     QList<Row> m_rows;
     QList<QString> m_headings;
@@ -96,7 +96,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void selectionChanged(
+        const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     FlexGridModel *m_model;

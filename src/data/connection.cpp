@@ -11,7 +11,8 @@ QAtomicInt nextConnection;
 constexpr qsizetype MaxCachedStatements = 64;
 } // namespace
 
-RecordSet::RecordSet(QSqlQuery query) : m_query(std::move(query))
+RecordSet::RecordSet(QSqlQuery query)
+    : m_query(std::move(query))
 {
     m_record = m_query.record();
     m_eof = !m_query.next();
@@ -28,11 +29,14 @@ int RecordSet::indexOf(const QString &name) const
     const int i = m_record.indexOf(name);
     if (i < 0)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("RecordSet"),
-                      QStringLiteral("Item cannot be found in the collection: %1").arg(name));
+            QStringLiteral("Item cannot be found in the collection: %1").arg(name));
     return i;
 }
 
-QVariant RecordSet::field(const QString &name) const { return m_query.value(indexOf(name)); }
+QVariant RecordSet::field(const QString &name) const
+{
+    return m_query.value(indexOf(name));
+}
 
 void RecordSet::close()
 {
@@ -41,11 +45,15 @@ void RecordSet::close()
 }
 
 Connection::Connection(QObject *parent)
-    : QObject(parent), m_name(QStringLiteral("k2vs5017-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
+    : QObject(parent)
+    , m_name(QStringLiteral("k2vs5017-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
 {
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+}
 
 bool Connection::open(const QString &address, QString *error)
 {
@@ -110,7 +118,7 @@ void Connection::requireOpen()
         reopen();
     if (!isOpen())
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                      QStringLiteral("Operation is not allowed when the object is closed."));
+            QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
 QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, bool forwardOnly)
@@ -140,9 +148,9 @@ namespace {
 bool looksLost(const QSqlError &error)
 {
     static const char *const signs[] = {"terminating connection", "server closed the connection",
-                                        "no connection to the server", "connection to server was lost",
-                                        "could not send data to server", "could not receive data from server",
-                                        "connection not open", "SSL SYSCALL error"};
+        "no connection to the server", "connection to server was lost",
+        "could not send data to server", "could not receive data from server",
+        "connection not open", "SSL SYSCALL error"};
     const QString text = error.text();
     for (const char *sign : signs)
         if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
@@ -171,13 +179,14 @@ void Connection::fail(const QSqlError &error, const QString &sql)
         if (!probe.exec(QStringLiteral("select 1"))) {
             QString why;
             const bool opened = reopen(&why);
-            throw ConnectionLost(
-                DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                opened ? QStringLiteral("The connection to the database was lost, and nothing of this action "
-                                        "was saved. It is open again: please repeat what you were doing.")
-                       : QStringLiteral("The connection to the database was lost, and nothing of this action "
-                                        "was saved. It could not be opened again yet (%1); the next action "
-                                        "tries again.")
+            throw ConnectionLost(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                opened ? QStringLiteral(
+                             "The connection to the database was lost, and nothing of this action "
+                             "was saved. It is open again: please repeat what you were doing.")
+                       : QStringLiteral(
+                             "The connection to the database was lost, and nothing of this action "
+                             "was saved. It could not be opened again yet (%1); the next action "
+                             "tries again.")
                              .arg(why),
                 sql);
         }
@@ -243,7 +252,7 @@ void Connection::beginTrans()
     requireOpen();
     if (m_inTransaction)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                      QStringLiteral("A transaction is already open."));
+            QStringLiteral("A transaction is already open."));
     execute(m_dialect.beginTransaction());
     m_inTransaction = true;
 }
@@ -252,7 +261,7 @@ void Connection::commitTrans()
 {
     if (!m_inTransaction)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                      QStringLiteral("No transaction is open."));
+            QStringLiteral("No transaction is open."));
     execute(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }
@@ -275,7 +284,8 @@ void Connection::setCommandTimeout(int seconds)
         execute(statement);
 }
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
 {
     m_connection.beginTrans();
 }

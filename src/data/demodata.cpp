@@ -12,7 +12,10 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(Connection &c) : m_c(c) {}
+    explicit Writer(Connection &c)
+        : m_c(c)
+    {
+    }
 
     void insert(const char *table, const char *columns, const QVariantList &values)
     {
@@ -22,8 +25,9 @@ public:
             QStringList marks;
             for (qsizetype i = 0; i < values.size(); ++i)
                 marks << QStringLiteral("?");
-            it = m_sql.insert(key, QStringLiteral("insert into %1 (%2) values (%3)")
-                                       .arg(QLatin1String(table), QLatin1String(columns), marks.join(u',')));
+            it = m_sql.insert(key,
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(QLatin1String(table), QLatin1String(columns), marks.join(u',')));
         }
         m_c.execute(*it, values);
     }
@@ -47,7 +51,10 @@ private:
     quint32 m_state = 20261210u;
 };
 
-QVariant money(qint64 cents) { return QVariant::fromValue(Money::fromCents(cents)); }
+QVariant money(qint64 cents)
+{
+    return QVariant::fromValue(Money::fromCents(cents));
+}
 
 // A type value of the kind table (an SQL literal) as a bound value.
 QVariant literal(const char *sql)
@@ -61,14 +68,12 @@ QVariant literal(const char *sql)
 // One shop invoice of kind k with its amount; invoices that keep a settled
 // amount start with the one given.
 void shopInvoice(Writer &w, const InvoiceKindInfo &k, int shop, int id, const QString &number,
-                 const QDate &date, int customerId, const QVariant &amount,
-                 const QVariant &settled = money(0))
+    const QDate &date, int customerId, const QVariant &amount, const QVariant &settled = money(0))
 {
-    QStringList columns{QLatin1String(k.companyColumn), QLatin1String(k.shopColumn),
-                        QLatin1String(k.idColumn),      QLatin1String(k.numberColumn),
-                        QLatin1String(k.dateColumn),    QLatin1String(k.customerColumn),
-                        QLatin1String(k.amountColumn)};
-    QVariantList values{1, shop, id, number, date, customerId, amount};
+    QStringList columns {QLatin1String(k.companyColumn), QLatin1String(k.shopColumn),
+        QLatin1String(k.idColumn), QLatin1String(k.numberColumn), QLatin1String(k.dateColumn),
+        QLatin1String(k.customerColumn), QLatin1String(k.amountColumn)};
+    QVariantList values {1, shop, id, number, date, customerId, amount};
     if (k.typeColumn) {
         columns << QLatin1String(k.typeColumn);
         values << literal(k.typeValue);
@@ -81,8 +86,14 @@ void shopInvoice(Writer &w, const InvoiceKindInfo &k, int shop, int id, const QS
 }
 
 const char *const CustomerNames[] = {
-    "Adriatic Foods",  "Blue Line Hotels", "Cedar Pharmacy",   "Delta Marine",
-    "Evergreen Farms", "Fjord Logistics",  "Granite Builders", "Harbour Bakery",
+    "Adriatic Foods",
+    "Blue Line Hotels",
+    "Cedar Pharmacy",
+    "Delta Marine",
+    "Evergreen Farms",
+    "Fjord Logistics",
+    "Granite Builders",
+    "Harbour Bakery",
 };
 
 struct Ids {
@@ -102,7 +113,8 @@ void masters(Writer &w)
     w.insert("afinancialyear", fy, {3, "2026-27", QDate(2026, 4, 1), QDate(2027, 3, 31), 1});
     w.insert("afinancialyear", fy, {4, "2027-28", QDate(2027, 4, 1), QDate(2028, 3, 31), 0});
     // The opening of 2025-26 closed 2024-25; 2025-26 itself is still open.
-    w.insert("aaccountfinyearopening", "financialid, companyid, openingdate", {2, 1, QDate(2025, 4, 1)});
+    w.insert(
+        "aaccountfinyearopening", "financialid, companyid, openingdate", {2, 1, QDate(2025, 4, 1)});
     w.insert("apackagesettings", "packageid, packagename, packagedate", {1, "Varnet", PackageDate});
     w.insert("miscsettings", "miscid, accountsfreezedate", {1, FreezeDate});
     w.insert("asettings", "companyid, noofpreviousdays", {1, 200});
@@ -129,7 +141,7 @@ void masters(Writer &w)
     w.insert("adepartmentmaster", dept, {1, 1, "Wholesale"});
     w.insert("adepartmentmaster", dept, {2, 1, "Retail"});
     w.insert("adepartmentmaster", dept, {3, 2, "Services"});
-    for (auto [group, d] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 1}, {3, 2}})
+    for (auto [group, d] : {std::pair {1, 1}, {1, 2}, {2, 1}, {3, 1}, {3, 2}})
         w.insert("ausergroupdeptdetails", "usergroupid, deptid", {group, d});
 
     const char *shop = "shopid, companyid, shopname, departmentid, accountable";
@@ -155,7 +167,7 @@ void masters(Writer &w)
 void customer(Writer &w, int company, int id, const QString &name, int currency, int shop)
 {
     w.insert("acustomermaster", "companyid, customerid, customername, currencyid",
-             {company, id, name, currency});
+        {company, id, name, currency});
     for (int group : {1, 3})
         w.insert("ausergroupcusgroupdetails", "usergroupid, cusgroupid", {group, id});
     if (shop % 2 == 1)
@@ -169,61 +181,82 @@ void documents(Writer &w, Ids &ids, Sequence &seq, int customerId, int shop, int
 {
     const int n = customerId;
     auto day = [&](int offset) { return QDate(2026, 2, 1).addDays(offset); };
-    auto no = [](const char *prefix, int id) { return QString::fromLatin1(prefix) + QString::number(id); };
+    auto no = [](const char *prefix, int id) {
+        return QString::fromLatin1(prefix) + QString::number(id);
+    };
 
     const int r = ++ids.receipt;
     w.insert("receiptvoucherheader",
-             "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, advanceamount, cancelled",
-             {1, r, no("RV", r), day(28 + n), customerId, dept, money(250000 + n * 1725),
-              money(250000 + n * 1725), 0});
+        "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, "
+        "advanceamount, cancelled",
+        {1, r, no("RV", r), day(28 + n), customerId, dept, money(250000 + n * 1725),
+            money(250000 + n * 1725), 0});
     const int c = ++ids.dcn;
-    w.insert("debitcreditnote", "dcncompanyid, dcnid, dcnno, dcndate, dcncustomerid, dcndepartmentid, dcntype, dcnamount",
-             {1, c, no("CN", c), day(160 + n), customerId, dept, "C", money(50050 + n * 100)});
+    w.insert("debitcreditnote",
+        "dcncompanyid, dcnid, dcnno, dcndate, dcncustomerid, dcndepartmentid, dcntype, dcnamount",
+        {1, c, no("CN", c), day(160 + n), customerId, dept, "C", money(50050 + n * 100)});
     const int sc = ++ids.shopDcn;
-    w.insert("losdebitcreditnote", "losdcncompanyid, losdcnshopid, losdcnid, losdcnno, losdcndate, losdcncustomerid, losdcntype, losdcnamount",
-             {1, shop, sc, no("SCN", sc), day(170 + n), customerId, "C", money(30000 + n * 50)});
+    w.insert("losdebitcreditnote",
+        "losdcncompanyid, losdcnshopid, losdcnid, losdcnno, losdcndate, losdcncustomerid, "
+        "losdcntype, losdcnamount",
+        {1, shop, sc, no("SCN", sc), day(170 + n), customerId, "C", money(30000 + n * 50)});
     const int sr = ++ids.special;
-    w.insert("losspecialinvoiceheader", "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihisreturn, ihinvoiceamount, ihsettledamount",
-             {1, shop, sr, no("SPR", sr), day(175 + n), customerId, 1, money(42075), money(0)});
+    w.insert("losspecialinvoiceheader",
+        "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, ihisreturn, "
+        "ihinvoiceamount, ihsettledamount",
+        {1, shop, sr, no("SPR", sr), day(175 + n), customerId, 1, money(42075), money(0)});
     const int g = ++ids.grn;
-    w.insert("losgoodsreturnnoteheader", "grncompanyid, grnhshopid, grnhgoodsreturnnoteid, grnhgoodsreturnnoteno, grnhgoodsreturnnotedate, grnhcustomerid, grnhamount",
-             {1, shop, g, no("GRN", g), day(180 + n), customerId, money(18990 + n * 10)});
+    w.insert("losgoodsreturnnoteheader",
+        "grncompanyid, grnhshopid, grnhgoodsreturnnoteid, grnhgoodsreturnnoteno, "
+        "grnhgoodsreturnnotedate, grnhcustomerid, grnhamount",
+        {1, shop, g, no("GRN", g), day(180 + n), customerId, money(18990 + n * 10)});
 
     // Head-office invoices.
     const int hi = ++ids.hqInvoice;
-    w.insert("accountsinvoiceheader", "companyid, invoiceid, invoiceno, invoicedate, customerid, departmentid",
-             {1, hi, no("HS", hi), day(20 + n), customerId, dept});
-    w.insert("serviceinvoicedetails", "companyid, invoiceid, lineid, serviceqty, amount", {1, hi, 1, 2, money(12500)});
-    w.insert("serviceinvoicedetails", "companyid, invoiceid, lineid, serviceqty, amount", {1, hi, 2, 1, money(9999)});
+    w.insert("accountsinvoiceheader",
+        "companyid, invoiceid, invoiceno, invoicedate, customerid, departmentid",
+        {1, hi, no("HS", hi), day(20 + n), customerId, dept});
+    w.insert("serviceinvoicedetails", "companyid, invoiceid, lineid, serviceqty, amount",
+        {1, hi, 1, 2, money(12500)});
+    w.insert("serviceinvoicedetails", "companyid, invoiceid, lineid, serviceqty, amount",
+        {1, hi, 2, 1, money(9999)});
     const int hd = ++ids.dcn;
-    w.insert("debitcreditnote", "dcncompanyid, dcnid, dcnno, dcndate, dcncustomerid, dcndepartmentid, dcntype, dcnamount",
-             {1, hd, no("DN", hd), day(30 + n), customerId, dept, "D", money(7525)});
+    w.insert("debitcreditnote",
+        "dcncompanyid, dcnid, dcnno, dcndate, dcncustomerid, dcndepartmentid, dcntype, dcnamount",
+        {1, hd, no("DN", hd), day(30 + n), customerId, dept, "D", money(7525)});
     const int p = ++ids.payment;
-    w.insert("ahqpaymentvoucherheader", "phcompanyid, phpaymentid, phpaymentno, phpaymentdate, phcustomerid, phamount, shopid",
-             {1, p, no("PV", p), day(40 + n), customerId, money(15000), 0});
+    w.insert("ahqpaymentvoucherheader",
+        "phcompanyid, phpaymentid, phpaymentno, phpaymentdate, phcustomerid, phamount, shopid",
+        {1, p, no("PV", p), day(40 + n), customerId, money(15000), 0});
     const int f = ++ids.fine;
-    w.insert("afineheader", "fhfineid, fhcompanyid, fhfineno, fhlastfinecaldate, fhcustomerid, shopid",
-             {f, 1, no("FN", f), day(45 + n), customerId, 0});
+    w.insert("afineheader",
+        "fhfineid, fhcompanyid, fhfineno, fhlastfinecaldate, fhcustomerid, shopid",
+        {f, 1, no("FN", f), day(45 + n), customerId, 0});
     w.insert("afinedetail", "fdfineid, fdlineid, fdfineamount", {f, 1, money(10050)});
     w.insert("afinedetail", "fdfineid, fdlineid, fdfineamount", {f, 2, money(5000)});
 
     // Shop invoices of every kind, with their number prefixes.
     const std::pair<InvoiceKind, const char *> shopKinds[] = {
-        {InvoiceKind::SDebit, "SDN"},     {InvoiceKind::SService, "SA"},
-        {InvoiceKind::SSales, "SS"},      {InvoiceKind::SSpecial, "SP"},
-        {InvoiceKind::BookInvoice, "SB"}, {InvoiceKind::ExportInvoice, "EX"},
-        {InvoiceKind::RoomBill, "RB"},    {InvoiceKind::UtilityBill, "UB"},
+        {InvoiceKind::SDebit, "SDN"},
+        {InvoiceKind::SService, "SA"},
+        {InvoiceKind::SSales, "SS"},
+        {InvoiceKind::SSpecial, "SP"},
+        {InvoiceKind::BookInvoice, "SB"},
+        {InvoiceKind::ExportInvoice, "EX"},
+        {InvoiceKind::RoomBill, "RB"},
+        {InvoiceKind::UtilityBill, "UB"},
     };
     int offset = 50;
     for (const auto &[kind, prefix] : shopKinds) {
         const int id = ++ids.shopInvoice;
         shopInvoice(w, invoiceKindInfo(kind), shop, id, no(prefix, id), day(offset + n), customerId,
-                    money(50000 + seq.below(90000)));
+            money(50000 + seq.below(90000)));
         offset += 5;
     }
     const int sf = ++ids.fine;
-    w.insert("afineheader", "fhfineid, fhcompanyid, fhfineno, fhlastfinecaldate, fhcustomerid, shopid",
-             {sf, 1, no("FN", sf), day(90 + n), customerId, shop});
+    w.insert("afineheader",
+        "fhfineid, fhcompanyid, fhfineno, fhlastfinecaldate, fhcustomerid, shopid",
+        {sf, 1, no("FN", sf), day(90 + n), customerId, shop});
     w.insert("afinedetail", "fdfineid, fdlineid, fdfineamount", {sf, 1, money(2575)});
 }
 
@@ -247,9 +280,10 @@ void header(Writer &w, const Settlement &s)
                        "cancelled, cancelledremarks, financialid")
             .arg(QLatin1String(sourceKindInfo(s.source).column));
     w.insert("customersettlementheader", columns.toLatin1().constData(),
-             {1, s.csid, s.number, s.date, s.customer, s.dept, s.shop, s.document, s.cancelled ? 1 : 0,
-              s.cancelled ? QVariant(QStringLiteral("Entered against the wrong customer")) : QVariant(),
-              s.financialYear});
+        {1, s.csid, s.number, s.date, s.customer, s.dept, s.shop, s.document, s.cancelled ? 1 : 0,
+            s.cancelled ? QVariant(QStringLiteral("Entered against the wrong customer"))
+                        : QVariant(),
+            s.financialYear});
 }
 
 } // namespace
@@ -275,28 +309,27 @@ void generate(Connection &connection, const Options &options)
     auto sales = [](int customer) { return 900 + (customer - 1) * 8 + 3; };
     auto detail = [&](int csid, int line, InvoiceKind kind, int id, int shop, qint64 invoiceCents,
                       qint64 settleCents) {
-        const QString columns =
-            QStringLiteral(
-                "companyid, csid, csdetailid, %1, shopid, invoiceamount, settlementamount")
-                .arg(QLatin1String(invoiceKindInfo(kind).detailColumn));
+        const QString columns = QStringLiteral(
+            "companyid, csid, csdetailid, %1, shopid, invoiceamount, settlementamount")
+                                    .arg(QLatin1String(invoiceKindInfo(kind).detailColumn));
         w.insert("customersettlementdetail", columns.toLatin1().constData(),
-                 {1, csid, line, id, shop, money(invoiceCents), money(settleCents)});
+            {1, csid, line, id, shop, money(invoiceCents), money(settleCents)});
     };
     const Settlement plan[] = {
         {1, "CS0009", QDate(2026, 3, 20), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 2,
-         false},
+            false},
         {2, "ST/1", QDate(2026, 6, 15), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 3,
-         false},
+            false},
         {3, "ST/2", QDate(2026, 9, 20), 3, 1, QVariant(), SourceKind::CreditNote, 205, 3, false},
         {4, "RT/1", QDate(2026, 10, 5), 2, 2, 2, SourceKind::ShopCreditNote, 302, 3, false},
         {5, "RT/2", QDate(2026, 10, 18), 4, 2, 2, SourceKind::SpecialReturn, 404, 3, false},
         {6, "ST/3", QDate(2026, 11, 2), 5, 1, 1, SourceKind::GoodsReturn, 505, 3, false},
         {7, "ST/4", QDate(2026, 11, 20), 7, 1, QVariant(), SourceKind::AdvanceReceipt, 107, 3,
-         true},
+            true},
         {8, "ST/10", QDate(2026, 12, 1), 1, 1, QVariant(), SourceKind::AdvanceReceipt, 101, 3,
-         false},
+            false},
         {9, "ST/9", QDate(2026, 12, 3), 6, 2, QVariant(), SourceKind::AdvanceReceipt, 106, 3,
-         false},
+            false},
     };
     for (const Settlement &s : plan) {
         header(w, s);
@@ -323,8 +356,8 @@ void generate(Connection &connection, const Options &options)
                                "on h.companyid = d.companyid and h.csid = d.csid "
                                "where h.cancelled = 0 and d.%3 = %4 and d.shopid = %5), 0)")
                     .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn),
-                         QLatin1String(k.detailColumn), QLatin1String(k.idColumn),
-                         QLatin1String(k.shopColumn)));
+                        QLatin1String(k.detailColumn), QLatin1String(k.idColumn),
+                        QLatin1String(k.shopColumn)));
 
     // Volume for benchmarks: each settlement spends its own receipt on its own
     // sales invoice, dated inside the window. Rows go in hundreds to a
@@ -336,24 +369,22 @@ void generate(Connection &connection, const Options &options)
     };
     Batch batches[] = {
         {"receiptvoucherheader",
-         "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, receiptamount, "
-         "advanceamount, cancelled",
-         9,
-         {}},
+            "companyid, receiptid, receiptno, receiptdate, customerid, departmentid, "
+            "receiptamount, "
+            "advanceamount, cancelled",
+            9, {}},
         {"losinvoiceheader",
-         "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, "
-         "ihinvoiceamount, ihsettledamount",
-         8,
-         {}},
+            "ihcompanyid, ihshopid, ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, "
+            "ihinvoiceamount, ihsettledamount",
+            8, {}},
         {"customersettlementheader",
-         "companyid, csid, csno, csdate, customerid, departmentid, shopid, receiptid, cancelled, "
-         "cancelledremarks, financialid",
-         11,
-         {}},
+            "companyid, csid, csno, csdate, customerid, departmentid, shopid, receiptid, "
+            "cancelled, "
+            "cancelledremarks, financialid",
+            11, {}},
         {"customersettlementdetail",
-         "companyid, csid, csdetailid, losinvoiceid, shopid, invoiceamount, settlementamount",
-         7,
-         {}},
+            "companyid, csid, csdetailid, losinvoiceid, shopid, invoiceamount, settlementamount", 7,
+            {}},
     };
     auto flush = [&] {
         for (Batch &b : batches) {
@@ -388,9 +419,9 @@ void generate(Connection &connection, const Options &options)
                           << customerId << money(cents) << money(cancelled ? 0 : cents);
         batches[2].values << 1 << csid << QStringLiteral("B/%1").arg(k + 1) << date << customerId
                           << shop << QVariant() << receipt << (cancelled ? 1 : 0)
-                          << (cancelled
-                                  ? QVariant(QStringLiteral("Entered against the wrong customer"))
-                                  : QVariant())
+                          << (cancelled ? QVariant(
+                                              QStringLiteral("Entered against the wrong customer"))
+                                        : QVariant())
                           << 3;
         batches[3].values << 1 << csid << 1 << invoice << shop << money(cents) << money(cents);
         if ((k + 1) % 500 == 0)

@@ -8,9 +8,9 @@ class Connection;
 namespace DemoData {
 
 // The demo's fixed calendar.
-inline const QDate ProcessDate{2026, 12, 10};
-inline const QDate FreezeDate{2026, 6, 30};
-inline const QDate PackageDate{2027, 6, 30};
+inline const QDate ProcessDate {2026, 12, 10};
+inline const QDate FreezeDate {2026, 6, 30};
+inline const QDate PackageDate {2027, 6, 30};
 constexpr qint16 CompanyId = 1;
 constexpr qint16 CurrentYear = 3;
 

@@ -42,8 +42,8 @@ QStringList Dialect::sessionSetup() const
 {
     if (isPostgres())
         return {QStringLiteral("SET client_min_messages = warning")};
-    return {QStringLiteral("PRAGMA foreign_keys = ON"),
-            QStringLiteral("PRAGMA journal_mode = WAL")};
+    return {
+        QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("PRAGMA journal_mode = WAL")};
 }
 
 QString Dialect::commandTimeout(int seconds) const
@@ -79,15 +79,12 @@ QVariant Dialect::parameter(const QVariant &value) const
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return value.toInt();
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+    case QMetaType::UChar: return value.toInt();
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
     case QMetaType::QDate:
         // Dates are ISO text in SQLite, so they compare and sort as dates.
         return isPostgres() ? value : QVariant(value.toDate().toString(Qt::ISODate));
-    default:
-        return value;
+    default: return value;
     }
 }
 

@@ -20,7 +20,10 @@ public:
     enum class Engine { None, SQLite, PostgreSQL };
 
     // None reads as SQLite: the pieces of a closed connection are never run.
-    explicit Dialect(Engine engine = Engine::None) : m_engine(engine) {}
+    explicit Dialect(Engine engine = Engine::None)
+        : m_engine(engine)
+    {
+    }
     Engine engine() const { return m_engine; }
     bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
 

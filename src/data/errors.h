@@ -32,8 +32,10 @@ static_assert(-qint64(IntegrityViolation) % 100000 == Logged::IntegrityViolation
 class RuntimeError : public std::runtime_error {
 public:
     RuntimeError(qint32 number, QString source, QString description)
-        : std::runtime_error(description.toStdString()), m_number(number),
-          m_source(std::move(source)), m_description(std::move(description))
+        : std::runtime_error(description.toStdString())
+        , m_number(number)
+        , m_source(std::move(source))
+        , m_description(std::move(description))
     {
     }
     // One of the numbered errors above with the system's own description.
@@ -55,8 +57,8 @@ class DbError : public RuntimeError {
 public:
     using RuntimeError::RuntimeError;
     DbError(qint32 number, QString source, QString description, QString statement)
-        : RuntimeError(number, std::move(source), std::move(description)),
-          m_statement(std::move(statement))
+        : RuntimeError(number, std::move(source), std::move(description))
+        , m_statement(std::move(statement))
     {
     }
     // Empty when the error came from no statement (closed connection, nested transaction).
@@ -72,4 +74,3 @@ class ConnectionLost : public DbError {
 public:
     using DbError::DbError;
 };
-

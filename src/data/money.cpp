@@ -4,7 +4,10 @@
 #include <limits>
 
 namespace {
-[[noreturn]] void overflow() { throw std::overflow_error("Amount out of range"); }
+[[noreturn]] void overflow()
+{
+    throw std::overflow_error("Amount out of range");
+}
 } // namespace
 
 Money Money::fromCents(std::int64_t cents)
@@ -86,7 +89,7 @@ QString Money::toPlainString() const
     const std::uint64_t magnitude =
         m_units < 0 ? std::uint64_t(0) - std::uint64_t(m_units) : std::uint64_t(m_units);
     QString s = QString::number(magnitude / Scale) + u'.' +
-                QString::number(magnitude % Scale).rightJustified(4, u'0');
+        QString::number(magnitude % Scale).rightJustified(4, u'0');
     return m_units < 0 ? u'-' + s : s;
 }
 

@@ -13,10 +13,10 @@ enum class SourceKind { AdvanceReceipt, CreditNote, GoodsReturn, SpecialReturn, 
 
 struct SourceKindInfo {
     SourceKind kind;
-    const char *option;  // option button
-    const char *combo;   // document list
+    const char *option; // option button
+    const char *combo; // document list
     const char *caption; // option button caption
-    const char *column;  // header column that receives the document id
+    const char *column; // header column that receives the document id
     bool needsShop;
     const char *missingDocument; // refusal when none is chosen; none for shop credit notes
     // The document's key columns, which the source views match settlements
@@ -54,7 +54,7 @@ struct InvoiceKindInfo {
     InvoiceKind kind;
     const char *code;
     const char *detailColumn; // detail column that receives InvoiceID
-    bool headOffice;          // detail shopid is 0 whatever the row says
+    bool headOffice; // detail shopid is 0 whatever the row says
     // The invoice's own table and columns, which the views and the demo data
     // read. Expressions are written over the invoice as x.
     DocumentPlace place;
@@ -65,7 +65,7 @@ struct InvoiceKindInfo {
     const char *numberColumn;
     const char *dateColumn;
     const char *amountColumn; // null when the amount is the sum of its lines,
-    const char *amountLines;  // which this expression gives
+    const char *amountLines; // which this expression gives
     const char *idColumn;
     const char *shopColumn; // null when the table has none
     // The table also holds documents of another kind; this kind's rows have

@@ -5,18 +5,20 @@ namespace ReportViews {
 namespace {
 
 // Live settlements' share of a source document.
-QString settled(const char *condition) {
+QString settled(const char *condition)
+{
     return QStringLiteral(
-               "round(coalesce((select sum(sd.settlementamount) from customersettlementheader sh "
-               "join customersettlementdetail sd on sd.companyid = sh.companyid and sd.csid = "
-               "sh.csid "
-               "where sh.cancelled = 0 and %1), 0), 4)")
+        "round(coalesce((select sum(sd.settlementamount) from customersettlementheader sh "
+        "join customersettlementdetail sd on sd.companyid = sh.companyid and sd.csid = "
+        "sh.csid "
+        "where sh.cancelled = 0 and %1), 0), 4)")
         .arg(QLatin1String(condition));
 }
 
 } // namespace
 
-QStringList statements(bool postgres) {
+QStringList statements(bool postgres)
+{
     Q_UNUSED(postgres);
     QStringList s;
     // One row per settled invoice (one row with empty invoice columns for a

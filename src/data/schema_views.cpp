@@ -34,7 +34,7 @@ QString settledFrom(SourceKind kind, const char *alias)
     if (k.shopColumn)
         condition += QStringLiteral(" and h.shopid = ") + column(alias, k.shopColumn);
     condition += QStringLiteral(" and h.") + QLatin1String(k.column) + QStringLiteral(" = ") +
-                 column(alias, k.idColumn);
+        column(alias, k.idColumn);
     return settledBy(condition);
 }
 
@@ -52,11 +52,11 @@ QString invoicesOf(const InvoiceKindInfo &k, bool atShop, bool withShopName)
     QStringList conditions;
     if (k.typeColumn)
         conditions << column("x", k.typeColumn) + QStringLiteral(" = ") +
-                          QLatin1String(k.typeValue);
+                QLatin1String(k.typeValue);
     if (k.place == DocumentPlace::Either)
         conditions << QStringLiteral("coalesce(%1, 0) %2 0")
                           .arg(column("x", k.shopColumn),
-                               atShop ? QStringLiteral("<>") : QStringLiteral("="));
+                              atShop ? QStringLiteral("<>") : QStringLiteral("="));
     if (!conditions.isEmpty())
         sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     return sql;
@@ -78,12 +78,11 @@ QString openBranch(const InvoiceKindInfo &k, bool atShop)
         shop = QStringLiteral("coalesce(%1, 0)").arg(column("x", k.shopColumn));
     const QString settlementShop = atShop ? QStringLiteral(" and cd.shopid = ") + shop : QString();
     const QString receiptShop = atShop ? QStringLiteral(" and rd.shopid = ") + shop : QString();
-    const QString settled =
-        QStringLiteral(
-            "coalesce((select sum(cd.settlementamount) from customersettlementdetail cd "
-            "join customersettlementheader ch on ch.companyid = cd.companyid and ch.csid = cd.csid "
-            "where ch.cancelled = 0 and cd.companyid = %1 and cd.%2 = %3%4), 0)")
-            .arg(company, QLatin1String(k.detailColumn), id, settlementShop);
+    const QString settled = QStringLiteral(
+        "coalesce((select sum(cd.settlementamount) from customersettlementdetail cd "
+        "join customersettlementheader ch on ch.companyid = cd.companyid and ch.csid = cd.csid "
+        "where ch.cancelled = 0 and cd.companyid = %1 and cd.%2 = %3%4), 0)")
+                                .arg(company, QLatin1String(k.detailColumn), id, settlementShop);
     const QString received =
         QStringLiteral("coalesce((select sum(rd.amountreceived) from receiptvoucherdetails rd "
                        "join receiptvoucherheader rh on rh.companyid = rd.companyid and "
@@ -95,15 +94,14 @@ QString openBranch(const InvoiceKindInfo &k, bool atShop)
         department = QStringLiteral("s.departmentid");
     else if (k.departmentColumn)
         department = column("x", k.departmentColumn);
-    QString sql =
-        QStringLiteral(
-            "select %1 as companyid, %2 as customerid, %3 as departmentid, %4 as location, "
-            "%5 as invoiceno, %6 as invoicedate, %7 as invoiceamount, %8 as settledamount, "
-            "%9 as receivedamount, ")
-            .arg(company, column("x", k.customerColumn), department,
-                 atShop ? QStringLiteral("s.shopname") : QStringLiteral("'Head Quarters'"),
-                 column("x", k.numberColumn), column("x", k.dateColumn), amountOf(k), settled,
-                 received);
+    QString sql = QStringLiteral(
+        "select %1 as companyid, %2 as customerid, %3 as departmentid, %4 as location, "
+        "%5 as invoiceno, %6 as invoicedate, %7 as invoiceamount, %8 as settledamount, "
+        "%9 as receivedamount, ")
+                      .arg(company, column("x", k.customerColumn), department,
+                          atShop ? QStringLiteral("s.shopname") : QStringLiteral("'Head Quarters'"),
+                          column("x", k.numberColumn), column("x", k.dateColumn), amountOf(k),
+                          settled, received);
     sql += QStringLiteral("%1 as invoiceid, '%2' as invoicetype, %3 as shopid from %4")
                .arg(id, QLatin1String(k.code), shop, invoicesOf(k, atShop, atShop));
     return sql;
@@ -123,7 +121,7 @@ QString openInvoicesView()
                           "departmentid, location, invoiceno, invoicedate, "
                           "round(invoiceamount - settledamount - receivedamount, 4) as openamount, "
                           "invoiceid, invoicetype, shopid from (") +
-           parts.join(QStringLiteral(" union all ")) + QStringLiteral(") u");
+        parts.join(QStringLiteral(" union all ")) + QStringLiteral(") u");
 }
 
 // Every shop invoice with its type code and full amount.
@@ -134,15 +132,15 @@ QString totalInvoiceReceiptView()
         if (!k.viewType)
             continue;
         parts << QStringLiteral(
-                     "select %1 as companyid, %2 as shopid, %3 as invoiceid, '%4' as type, "
-                     "%5 as invoiceno, %6 as invoicedate, %7 as invoiceamt from %8")
+            "select %1 as companyid, %2 as shopid, %3 as invoiceid, '%4' as type, "
+            "%5 as invoiceno, %6 as invoicedate, %7 as invoiceamt from %8")
                      .arg(column("x", k.companyColumn), column("x", k.shopColumn),
-                          column("x", k.idColumn), QLatin1String(k.viewType),
-                          column("x", k.numberColumn), column("x", k.dateColumn), amountOf(k),
-                          invoicesOf(k, true, false));
+                         column("x", k.idColumn), QLatin1String(k.viewType),
+                         column("x", k.numberColumn), column("x", k.dateColumn), amountOf(k),
+                         invoicesOf(k, true, false));
     }
     return QStringLiteral("create view vwtotalinvoicereceiptamount as ") +
-           parts.join(QStringLiteral(" union all "));
+        parts.join(QStringLiteral(" union all "));
 }
 
 } // namespace

@@ -36,17 +36,21 @@ Money read(QStringView text)
     return Money::parse(text.mid(start, end - start)).value_or(Money());
 }
 
-std::optional<Money> convert(QStringView text) { return Money::parse(text); }
+std::optional<Money> convert(QStringView text)
+{
+    return Money::parse(text);
+}
 
 QString amount(Money value)
 {
     // Built by hand: lists format tens of thousands of these at a time.
     const std::int64_t cents = value.roundedToCents().units() / 100;
-    const std::uint64_t magnitude = cents < 0 ? std::uint64_t(0) - std::uint64_t(cents) : std::uint64_t(cents);
+    const std::uint64_t magnitude =
+        cents < 0 ? std::uint64_t(0) - std::uint64_t(cents) : std::uint64_t(cents);
     char buffer[32];
     const int n = std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", cents < 0 ? "-" : "",
-                                static_cast<unsigned long long>(magnitude / 100),
-                                static_cast<unsigned long long>(magnitude % 100));
+        static_cast<unsigned long long>(magnitude / 100),
+        static_cast<unsigned long long>(magnitude % 100));
     return QString::fromLatin1(buffer, n);
 }
 
@@ -83,11 +87,15 @@ QString date(const QDate &d)
     if (!d.isValid())
         return {};
     char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
     return QString::fromLatin1(buffer, n);
 }
 
-QDate fromDateText(const QString &text) { return QDate::fromString(text.trimmed(), u"dd/MM/yyyy"); }
+QDate fromDateText(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), u"dd/MM/yyyy");
+}
 
 namespace {
 // Trimmed without copying the common text that has nothing to trim.
@@ -105,10 +113,8 @@ QDate toDate(const QVariant &value)
     if (value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate();
-    case QMetaType::QDateTime:
-        return value.toDateTime().date();
+    case QMetaType::QDate: return value.toDate();
+    case QMetaType::QDateTime: return value.toDateTime().date();
     default: {
         const QString s = trimmedText(value);
         // The common case, "yyyy-mm-dd" from SQLite, without the general parser.
@@ -166,9 +172,7 @@ Money toMoney(const QVariant &value)
         return Money();
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        try {
-            return Money::fromDouble(value.toDouble());
+    case QMetaType::Float: try { return Money::fromDouble(value.toDouble());
         } catch (const std::overflow_error &) {
             overflow();
         }
@@ -205,12 +209,9 @@ QString fieldText(const QVariant &value)
     if (value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return date(value.toDate());
-    case QMetaType::QDateTime:
-        return date(value.toDateTime().date());
-    default:
-        return trimmedText(value);
+    case QMetaType::QDate: return date(value.toDate());
+    case QMetaType::QDateTime: return date(value.toDateTime().date());
+    default: return trimmedText(value);
     }
 }
 

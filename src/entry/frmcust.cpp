@@ -18,15 +18,22 @@
 using namespace BasDiviDozori;
 using namespace FrmCustPrivate;
 
-frmCust::frmCust(QWidget *parent) : QDialog(parent)
+frmCust::frmCust(QWidget *parent)
+    : QDialog(parent)
 {
     buildControls();
 }
 
 frmCust::~frmCust() = default;
 
-bool frmCust::isNew() const { return GStrMasterNewEditFlag == u"N"; }
-bool frmCust::isEdit() const { return GStrMasterNewEditFlag == u"E"; }
+bool frmCust::isNew() const
+{
+    return GStrMasterNewEditFlag == u"N";
+}
+bool frmCust::isEdit() const
+{
+    return GStrMasterNewEditFlag == u"E";
+}
 
 void frmCust::Form_Load()
 {
@@ -88,12 +95,12 @@ void frmCust::reject()
 {
     bool keepOpen = false;
     trapErrors(FormName, QStringLiteral("Form_QueryUnload"), [&] {
-        const bool changed = (GObjUserAuditing && GObjUserAuditing->DataChanged(this)) || blnChangedByPopup;
+        const bool changed =
+            (GObjUserAuditing && GObjUserAuditing->DataChanged(this)) || blnChangedByPopup;
         if (!cmdOk->isEnabled() || !changed)
             return;
         const auto answer = MessageBoxes::show(this, QStringLiteral("Save Changes ?"),
-                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                               QMessageBox::Question);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
         if (answer == QMessageBox::Cancel) {
             keepOpen = true;
         } else if (answer == QMessageBox::Yes) {
@@ -110,11 +117,13 @@ void frmCust::reject()
 
 bool frmCust::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && (watched == txtReceiptAmount || watched == txtSettleSum)) {
+    if (event->type() == QEvent::ToolTip &&
+        (watched == txtReceiptAmount || watched == txtSettleSum)) {
         auto *box = static_cast<QLineEdit *>(watched);
-        trapErrors(FormName, watched == txtReceiptAmount ? QStringLiteral("txtReceiptAmount_MouseMove")
-                                                         : QStringLiteral("txtSettleSum_MouseMove"),
-                   [&] { box->setToolTip(TextForms::toolTipAmount(TextForms::read(box->text()))); });
+        trapErrors(FormName,
+            watched == txtReceiptAmount ? QStringLiteral("txtReceiptAmount_MouseMove")
+                                        : QStringLiteral("txtSettleSum_MouseMove"),
+            [&] { box->setToolTip(TextForms::toolTipAmount(TextForms::read(box->text()))); });
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -130,15 +139,16 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter || (key->modifiers() & Qt::ControlModifier))
         return QDialog::eventFilter(watched, event);
-    static const QSet<QString> moveOn{"cboCustomer", "cboDept", "cboReceipt", "cboCreditnote",
-                                      "optReceipts", "optCreditnote", "optAuto", "optManual", "dtpSettleDate"};
+    static const QSet<QString> moveOn {"cboCustomer", "cboDept", "cboReceipt", "cboCreditnote",
+        "optReceipts", "optCreditnote", "optAuto", "optManual", "dtpSettleDate"};
     QObject *control = watched;
     // The date picker's own editor sits inside it.
     if (watched->parent() == dtpSettleDate)
         control = dtpSettleDate;
     if (moveOn.contains(control->objectName())) {
         int code = 13;
-        trapErrors(FormName, control->objectName() + QStringLiteral("_KeyPress"), [&] { EnterToTab(code); });
+        trapErrors(FormName, control->objectName() + QStringLiteral("_KeyPress"),
+            [&] { EnterToTab(code); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -189,7 +189,9 @@ void frmCust::buildControls()
     lvwInvoice->listModel()->setCheckBoxes(true);
 
     auto trap = [](const char *name, auto member, frmCust *self) {
-        return [self, name, member] { trapErrors(FormName, QLatin1String(name), [&] { (self->*member)(); }); };
+        return [self, name, member] {
+            trapErrors(FormName, QLatin1String(name), [&] { (self->*member)(); });
+        };
     };
     auto onClick = [this, trap](QRadioButton *button, const char *name, auto member) {
         auto handler = trap(name, member, this);
@@ -198,7 +200,8 @@ void frmCust::buildControls()
                 handler();
         });
     };
-    connect(cboCustomer, &QComboBox::currentIndexChanged, this, trap("cboCustomer_Click", &frmCust::cboCustomer_Click, this));
+    connect(cboCustomer, &QComboBox::currentIndexChanged, this,
+        trap("cboCustomer_Click", &frmCust::cboCustomer_Click, this));
     connect(cboDept, &QComboBox::currentIndexChanged, this, [this] { cboDept_Click(); });
     for (const SourceKindInfo &info : sourceKinds()) {
         const SourceKind kind = info.kind;
@@ -209,31 +212,37 @@ void frmCust::buildControls()
                 trapErrors(FormName, clicked, [&] { sourceClicked(kind); });
         });
         const QString chosen = QLatin1String(info.combo) + QStringLiteral("_Click");
-        connect(m_documents[kind], &QComboBox::currentIndexChanged, this, [this, kind, chosen] {
-            trapErrors(FormName, chosen, [&] { documentChosen(kind); });
-        });
+        connect(m_documents[kind], &QComboBox::currentIndexChanged, this,
+            [this, kind, chosen] { trapErrors(FormName, chosen, [&] { documentChosen(kind); }); });
     }
-    connect(cboShop, &QComboBox::currentIndexChanged, this, trap("cboShop_Click", &frmCust::cboShop_Click, this));
+    connect(cboShop, &QComboBox::currentIndexChanged, this,
+        trap("cboShop_Click", &frmCust::cboShop_Click, this));
     onClick(optAuto, "optAuto_Click", &frmCust::optAuto_Click);
     onClick(optManual, "optManual_Click", &frmCust::optManual_Click);
-    connect(lvwInvoice->listModel(), &InvoiceListModel::settleAmountEdited, this, [this] { SettlementSum(); });
+    connect(lvwInvoice->listModel(), &InvoiceListModel::settleAmountEdited, this,
+        [this] { SettlementSum(); });
     connect(lvwInvoice->listModel(), &InvoiceListModel::itemCheck, this, [this](int row) {
-        trapErrors(FormName, QStringLiteral("lvwInvoice_ItemCheck"), [&] { lvwInvoice_ItemCheck(row); });
+        trapErrors(
+            FormName, QStringLiteral("lvwInvoice_ItemCheck"), [&] { lvwInvoice_ItemCheck(row); });
     });
     connect(lvwInvoice, &InvoiceListView::itemClick, this, [this](int row) {
-        trapErrors(FormName, QStringLiteral("lvwInvoice_ItemClick"), [&] { lvwInvoice_ItemClick(row); });
+        trapErrors(
+            FormName, QStringLiteral("lvwInvoice_ItemClick"), [&] { lvwInvoice_ItemClick(row); });
     });
-    connect(lvwInvoice, &InvoiceListView::dblClick, this, trap("lvwInvoice_DblClick", &frmCust::lvwInvoice_DblClick, this));
-    connect(lvwInvoice, &InvoiceListView::enterPressed, this, trap("lvwInvoice_KeyPress", &frmCust::lvwInvoice_DblClick, this));
+    connect(lvwInvoice, &InvoiceListView::dblClick, this,
+        trap("lvwInvoice_DblClick", &frmCust::lvwInvoice_DblClick, this));
+    connect(lvwInvoice, &InvoiceListView::enterPressed, this,
+        trap("lvwInvoice_KeyPress", &frmCust::lvwInvoice_DblClick, this));
     connect(lvwInvoice, &InvoiceListView::columnClick, this, [this](int position) {
-        trapErrors(FormName, QStringLiteral("lvwInvoice_ColumnClick"), [&] { lvwInvoice_ColumnClick(position); });
+        trapErrors(FormName, QStringLiteral("lvwInvoice_ColumnClick"),
+            [&] { lvwInvoice_ColumnClick(position); });
     });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, trap("cmdCancel_Click", &frmCust::cmdCancel_Click, this));
+    connect(cmdCancel, &QPushButton::clicked, this,
+        trap("cmdCancel_Click", &frmCust::cmdCancel_Click, this));
     connect(cmdPreview, &QPushButton::clicked, this, &frmCust::cmdPreview_Click);
 
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
-

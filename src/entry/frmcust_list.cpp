@@ -20,9 +20,9 @@ void frmCust::PapulateHqShopInvoice()
     trapErrors(FormName, QStringLiteral("PapulateHqShopInvoice"), [&] {
         const SourceKind kind = selectedSource();
         if (m_options[kind]->isChecked()) {
-            const QDate date =
-                Sources::documentDate(adoCon(), kind, GIntCompanyID, itemId(documentCombo(kind)).toInt(),
-                                      sourceKindInfo(kind).needsShop ? itemId(cboShop).toInt() : 0);
+            const QDate date = Sources::documentDate(adoCon(), kind, GIntCompanyID,
+                itemId(documentCombo(kind)).toInt(),
+                sourceKindInfo(kind).needsShop ? itemId(cboShop).toInt() : 0);
             if (date.isValid())
                 dtpRefTransDate->setDate(date);
         }
@@ -36,9 +36,9 @@ void frmCust::PapulateHqShopInvoice()
             InvoiceListView *list;
             QList<InvoiceLine> &lines;
             ~Flush() { list->listModel()->append(std::move(lines)); }
-        } flush{lvwInvoice, lines};
+        } flush {lvwInvoice, lines};
         outstandingInvoices(adoCon(), itemId(cboCustomer).toInt(), department, GIntCompanyID,
-                            dtpSettleDate->date(), lvwInvoice->invoiceRowCount(), lines);
+            dtpSettleDate->date(), lvwInvoice->invoiceRowCount(), lines);
     });
 }
 
@@ -62,7 +62,8 @@ void frmCust::ListAutoOrManual()
 void frmCust::SettlementSum()
 {
     trapErrors(FormName, QStringLiteral("SettlementSum"), [&] {
-        txtSettleSum->setText(TextForms::amount(Allocation::settlementSum(lvwInvoice->listModel()->rows())));
+        txtSettleSum->setText(
+            TextForms::amount(Allocation::settlementSum(lvwInvoice->listModel()->rows())));
     });
 }
 
@@ -98,11 +99,16 @@ void frmCust::lvwInvoice_ItemCheck(int row)
     InvoiceListModel *model = lvwInvoice->listModel();
     const Money source = TextForms::read(txtReceiptAmount->text());
     Money total;
-    model->update([&](QList<InvoiceLine> &rows) { total = Allocation::rebalance(rows, model->ticks(), row, source); });
+    model->update([&](QList<InvoiceLine> &rows) {
+        total = Allocation::rebalance(rows, model->ticks(), row, source);
+    });
     txtSettleSum->setText(TextForms::amount(total));
 }
 
-void frmCust::lvwInvoice_ItemClick(int row) { lvwInvoice->listModel()->setToolTipRow(row); }
+void frmCust::lvwInvoice_ItemClick(int row)
+{
+    lvwInvoice->listModel()->setToolTipRow(row);
+}
 
 void frmCust::lvwInvoice_DblClick()
 {
@@ -110,8 +116,7 @@ void frmCust::lvwInvoice_DblClick()
         return;
     if (lvwInvoice->selectedRow() < 0)
         return;
-    if (!m_popup)
-    {
+    if (!m_popup) {
         m_popup = new frmPopup(lvwInvoice, this);
         connect(m_popup, &frmPopup::changedByUser, this, [this] { blnChangedByPopup = true; });
     }
@@ -135,4 +140,3 @@ void frmCust::lvwInvoice_ColumnClick(int position)
         kind = 2;
     SortListView(lvwInvoice, position, descending ? 1 : 0, kind);
 }
-

@@ -17,12 +17,15 @@ inline const QString DataLost =
 inline QVariant itemId(QComboBox *combo)
 {
     if (combo->currentIndex() < 0)
-        throw RuntimeError(381, QStringLiteral("DiviDozori"),
-                           QStringLiteral("Invalid property array index"));
+        throw RuntimeError(
+            381, QStringLiteral("DiviDozori"), QStringLiteral("Invalid property array index"));
     return combo->currentData();
 }
 
-inline bool hasChoice(const QComboBox *combo) { return combo->currentIndex() >= 0; }
+inline bool hasChoice(const QComboBox *combo)
+{
+    return combo->currentIndex() >= 0;
+}
 
 // An option button that a click only ever selects; its handler runs only when
 // the click changed it, as with the suite's option buttons.

@@ -5,7 +5,8 @@
 
 #include <QComboBox>
 
-void frmCust::cmdPreview_Click() {
+void frmCust::cmdPreview_Click()
+{
     const QString formName = QStringLiteral("frmCust ");
     trapErrors(
         formName, QStringLiteral("cmdPreview_Click "),
@@ -15,8 +16,8 @@ void frmCust::cmdPreview_Click() {
             const QVariant document = list->currentIndex() >= 0 ? list->currentData() : QVariant();
             const QVariant shop =
                 cboShop->currentIndex() >= 0 ? cboShop->currentData() : QVariant();
-            ReportPreview::previewSource(this, formName, ReportContext::fromSession(), kind,
-                                         document, shop);
+            ReportPreview::previewSource(
+                this, formName, ReportContext::fromSession(), kind, document, shop);
         },
         QStringLiteral("N/A"));
 }

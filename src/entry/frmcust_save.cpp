@@ -36,9 +36,11 @@ void frmCust::cmdOk_Click()
         in.documentChosen = hasChoice(documentCombo(in.kind));
         in.companyId = GIntCompanyID;
         in.userId = GIntUserID;
-        const ValidationResult checked = validateSettlement(adoCon(), in, [this](const QString &question) {
-            return MessageBoxes::show(this, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        });
+        const ValidationResult checked =
+            validateSettlement(adoCon(), in, [this](const QString &question) {
+                return MessageBoxes::show(this, question, QMessageBox::Yes | QMessageBox::No) ==
+                    QMessageBox::Yes;
+            });
         if (!checked.ok) {
             if (!checked.message.isEmpty())
                 MessageBoxes::show(this, checked.message);
@@ -70,7 +72,8 @@ void frmCust::cmdOk_Click()
         if (GObjUserAuditing)
             audit = GObjUserAuditing->record(this);
         else
-            audit = {GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId, QDateTime::currentDateTime(), {}};
+            audit = {GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId,
+                QDateTime::currentDateTime(), {}};
         SettlementWriter(adoCon()).save(draft, audit);
 
         m_settlementId = draft.settlementId;
@@ -87,8 +90,8 @@ void frmCust::cmdOk_Click()
         lvwInvoice->setFocus();
     } catch (const SaveFailure &failure) {
         qint32 number = failure.number();
-        ReportError(FormName, GIntUserID, failure.routine(), number, failure.source(), failure.description(),
-                    GStrMasterNewEditFlag);
+        ReportError(FormName, GIntUserID, failure.routine(), number, failure.source(),
+            failure.description(), GStrMasterNewEditFlag);
     } catch (const std::exception &e) {
         ReportException(FormName, QStringLiteral("cmdOk_Click "), e, GStrMasterNewEditFlag);
     }
@@ -108,4 +111,3 @@ void frmCust::focusAfterRefusal(int focus)
     case ValidationResult::Focus::None: break;
     }
 }
-

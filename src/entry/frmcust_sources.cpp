@@ -34,7 +34,8 @@ void frmCust::cboCustomer_Click()
         return;
     const int index = cboCustomer->currentIndex();
     if (lvwInvoice->invoiceRowCount() > 0 && index != intPrevCustomerIndex) {
-        if (MessageBoxes::show(this, DataLost, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+        if (MessageBoxes::show(this, DataLost, QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::No) {
             blnReverting = true;
             cboCustomer->setCurrentIndex(intPrevCustomerIndex);
             return;
@@ -69,26 +70,35 @@ void frmCust::fillList(QComboBox *combo, const ListItems &items)
     combo->setCurrentIndex(-1);
 }
 
-qint32 frmCust::chosenCustomer() const { return itemId(cboCustomer).toInt(); }
-qint32 frmCust::chosenShop() const { return itemId(cboShop).toInt(); }
+qint32 frmCust::chosenCustomer() const
+{
+    return itemId(cboCustomer).toInt();
+}
+qint32 frmCust::chosenShop() const
+{
+    return itemId(cboShop).toInt();
+}
 
 void frmCust::refillReceiptsOnCustomerChange()
 {
-    fillList(cboReceipt, Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(),
-                                               dtpSettleDate->date()));
+    fillList(cboReceipt,
+        Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(), dtpSettleDate->date()));
 }
 
 void frmCust::refillCreditNotes()
 {
-    fillList(cboCreditnote, Sources::openCreditNotes(adoCon(), sessionValues(), chosenCustomer(),
-                                                     dtpSettleDate->date()));
+    fillList(cboCreditnote,
+        Sources::openCreditNotes(
+            adoCon(), sessionValues(), chosenCustomer(), dtpSettleDate->date()));
 }
 
 void frmCust::cboDept_Click()
 {
     const int index = cboDept->currentIndex();
-    if (hasChoice(cboDept) && hasChoice(cboCustomer) && hasChoice(cboReceipt) && index != intPrevDeptIndex) {
-        if (MessageBoxes::show(this, DataLost, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+    if (hasChoice(cboDept) && hasChoice(cboCustomer) && hasChoice(cboReceipt) &&
+        index != intPrevDeptIndex) {
+        if (MessageBoxes::show(this, DataLost, QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::No) {
             cboDept->setCurrentIndex(intPrevDeptIndex);
             intPrevDeptIndex = 0;
             return;
@@ -100,9 +110,15 @@ void frmCust::cboDept_Click()
     intPrevDeptIndex = index;
 }
 
-QRadioButton *frmCust::option(SourceKind kind) const { return m_options.value(kind); }
+QRadioButton *frmCust::option(SourceKind kind) const
+{
+    return m_options.value(kind);
+}
 
-QComboBox *frmCust::documentCombo(SourceKind kind) const { return m_documents.value(kind); }
+QComboBox *frmCust::documentCombo(SourceKind kind) const
+{
+    return m_documents.value(kind);
+}
 
 SourceKind frmCust::selectedSource() const
 {
@@ -179,8 +195,8 @@ void frmCust::applyControlStates(SourceKind kind)
         clearList();
     }
     lblReturnNo->setBuddy(documentCombo(kind) == cboReceipt || documentCombo(kind) == cboCreditnote
-                              ? cbogoodsreturn
-                              : documentCombo(kind));
+            ? cbogoodsreturn
+            : documentCombo(kind));
 }
 
 void frmCust::fillSourceList(SourceKind kind)
@@ -189,7 +205,8 @@ void frmCust::fillSourceList(SourceKind kind)
         return;
     if (kind == SourceKind::AdvanceReceipt) {
         if (cboReceipt->count() == 0)
-            fillList(cboReceipt, Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(), {}));
+            fillList(
+                cboReceipt, Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(), {}));
     } else if (kind == SourceKind::CreditNote) {
         if (cboCreditnote->count() == 0 && isNew())
             refillCreditNotes();
@@ -211,11 +228,26 @@ void frmCust::sourceClicked(SourceKind kind)
     fillSourceList(kind);
 }
 
-void frmCust::optReceipts_Click() { sourceClicked(SourceKind::AdvanceReceipt); }
-void frmCust::optCreditnote_Click() { sourceClicked(SourceKind::CreditNote); }
-void frmCust::optshopcreditnote_Click() { sourceClicked(SourceKind::ShopCreditNote); }
-void frmCust::optsplno_Click() { sourceClicked(SourceKind::SpecialReturn); }
-void frmCust::optGoodsReturn_Click() { sourceClicked(SourceKind::GoodsReturn); }
+void frmCust::optReceipts_Click()
+{
+    sourceClicked(SourceKind::AdvanceReceipt);
+}
+void frmCust::optCreditnote_Click()
+{
+    sourceClicked(SourceKind::CreditNote);
+}
+void frmCust::optshopcreditnote_Click()
+{
+    sourceClicked(SourceKind::ShopCreditNote);
+}
+void frmCust::optsplno_Click()
+{
+    sourceClicked(SourceKind::SpecialReturn);
+}
+void frmCust::optGoodsReturn_Click()
+{
+    sourceClicked(SourceKind::GoodsReturn);
+}
 
 void frmCust::cboShop_Click()
 {
@@ -226,21 +258,38 @@ void frmCust::cboShop_Click()
     if (!sourceKindInfo(kind).needsShop || (kind == SourceKind::ShopCreditNote && !isNew()))
         return;
     fillList(documentCombo(kind),
-             Sources::shopDocuments(adoCon(), kind, chosenCustomer(), chosenShop(), dtpSettleDate->date()));
+        Sources::shopDocuments(
+            adoCon(), kind, chosenCustomer(), chosenShop(), dtpSettleDate->date()));
 }
 
-void frmCust::cboReceipt_Click() { documentChosen(SourceKind::AdvanceReceipt); }
-void frmCust::cboCreditnote_Click() { documentChosen(SourceKind::CreditNote); }
-void frmCust::cboshopcreditnote_Click() { documentChosen(SourceKind::ShopCreditNote); }
-void frmCust::cbosplno_Click() { documentChosen(SourceKind::SpecialReturn); }
-void frmCust::cbogoodsreturn_Click() { documentChosen(SourceKind::GoodsReturn); }
+void frmCust::cboReceipt_Click()
+{
+    documentChosen(SourceKind::AdvanceReceipt);
+}
+void frmCust::cboCreditnote_Click()
+{
+    documentChosen(SourceKind::CreditNote);
+}
+void frmCust::cboshopcreditnote_Click()
+{
+    documentChosen(SourceKind::ShopCreditNote);
+}
+void frmCust::cbosplno_Click()
+{
+    documentChosen(SourceKind::SpecialReturn);
+}
+void frmCust::cbogoodsreturn_Click()
+{
+    documentChosen(SourceKind::GoodsReturn);
+}
 
 void frmCust::documentChosen(SourceKind kind)
 {
     QComboBox *combo = documentCombo(kind);
     if (!hasChoice(combo))
         return;
-    if (kind == SourceKind::AdvanceReceipt && !(hasChoice(cboCustomer) && !cboCustomer->currentText().isEmpty())) {
+    if (kind == SourceKind::AdvanceReceipt &&
+        !(hasChoice(cboCustomer) && !cboCustomer->currentText().isEmpty())) {
         MessageBoxes::show(this, QStringLiteral("Select Customer Name"));
         return;
     }
@@ -251,8 +300,8 @@ void frmCust::documentChosen(SourceKind kind)
     }
     if (kind == SourceKind::CreditNote && !hasChoice(cboCustomer)) {
         // Without a customer the note's whole amount is shown.
-        txtReceiptAmount->setText(TextForms::plainNumber(
-            Settling::open(Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()))));
+        txtReceiptAmount->setText(TextForms::plainNumber(Settling::open(
+            Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()))));
         txtSettleSum->clear();
         clearList();
         return;
@@ -265,11 +314,12 @@ void frmCust::documentChosen(SourceKind kind)
     // Receipts and credit notes get here only with a customer chosen; the shop
     // kinds with a shop.
     const qint32 customer = hasChoice(cboCustomer) ? cboCustomer->currentData().toInt() : 0;
-    const auto amount = Sources::openAmount(adoCon(), kind, GIntCompanyID, itemId(combo).toInt(), customer,
-                                            shopKind ? chosenShop() : 0);
+    const auto amount = Sources::openAmount(adoCon(), kind, GIntCompanyID, itemId(combo).toInt(),
+        customer, shopKind ? chosenShop() : 0);
     if (!amount && kind != SourceKind::AdvanceReceipt) {
         // Another desk may have spent or removed it since the list was filled.
-        MessageBoxes::show(this, QStringLiteral("The chosen document is no longer open. Choose another one."));
+        MessageBoxes::show(
+            this, QStringLiteral("The chosen document is no longer open. Choose another one."));
         const QSignalBlocker quiet(combo);
         combo->removeItem(combo->currentIndex());
         combo->setCurrentIndex(-1);
@@ -287,11 +337,12 @@ void frmCust::documentChosen(SourceKind kind)
 
 void frmCust::showEditModeAmount(SourceKind kind)
 {
-    const Money open = Settling::open(Sources::openAmountApartFrom(
-        adoCon(), kind, GIntCompanyID, m_settlementId, itemId(documentCombo(kind)).toInt(),
-        hasChoice(cboCustomer) ? chosenCustomer() : 0, sourceKindInfo(kind).needsShop ? chosenShop() : 0));
-    txtReceiptAmount->setText(kind == SourceKind::CreditNote ? TextForms::amount(open)
-                                                             : TextForms::plainNumber(open));
+    const Money open =
+        Settling::open(Sources::openAmountApartFrom(adoCon(), kind, GIntCompanyID, m_settlementId,
+            itemId(documentCombo(kind)).toInt(), hasChoice(cboCustomer) ? chosenCustomer() : 0,
+            sourceKindInfo(kind).needsShop ? chosenShop() : 0));
+    txtReceiptAmount->setText(
+        kind == SourceKind::CreditNote ? TextForms::amount(open) : TextForms::plainNumber(open));
     if (kind != SourceKind::CreditNote) {
         txtSettleSum->clear();
         clearList();

@@ -22,7 +22,9 @@ namespace {
 const QString FormName = QStringLiteral("frmPopup");
 }
 
-frmPopup::frmPopup(InvoiceListView *list, QWidget *parent) : QDialog(parent), m_list(list)
+frmPopup::frmPopup(InvoiceListView *list, QWidget *parent)
+    : QDialog(parent)
+    , m_list(list)
 {
     setObjectName(QStringLiteral("frmPopup"));
     setWindowTitle(QStringLiteral("Settlements"));
@@ -87,11 +89,14 @@ frmPopup::frmPopup(InvoiceListView *list, QWidget *parent) : QDialog(parent), m_
     objGen = createSuite<ClsCommonGen>("commonmodule.clscommongen", this);
 
     auto trap = [this](const char *name, void (frmPopup::*member)()) {
-        return [this, name, member] { trapErrors(FormName, QLatin1String(name), [&] { (this->*member)(); }); };
+        return [this, name, member] {
+            trapErrors(FormName, QLatin1String(name), [&] { (this->*member)(); });
+        };
     };
     connect(cmdOk, &QPushButton::clicked, this, trap("cmdok_Click ", &frmPopup::cmdOk_Click));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdFirst, &QPushButton::clicked, this, trap("cmdfirst_Click ", &frmPopup::cmdFirst_Click));
+    connect(
+        cmdFirst, &QPushButton::clicked, this, trap("cmdfirst_Click ", &frmPopup::cmdFirst_Click));
     connect(cmdPrev, &QPushButton::clicked, this, trap("cmdprev_Click ", &frmPopup::cmdPrev_Click));
     connect(cmdNext, &QPushButton::clicked, this, trap("cmdnext_Click ", &frmPopup::cmdNext_Click));
     connect(cmdLast, &QPushButton::clicked, this, trap("cmdlast_Click ", &frmPopup::cmdLast_Click));
@@ -155,21 +160,24 @@ void frmPopup::cmdOk_Click()
     const QString text = txtSetAmt->text().trimmed();
     const auto typed = text.isEmpty() ? std::optional<Money>(Money()) : TextForms::convert(text);
     if (!typed || typed->isNegative() || typed->roundedToCents() != *typed) {
-        MessageBoxes::show(this, QStringLiteral("Enter the settlement amount as a number of at most two "
-                                                "decimals, not below zero"));
+        MessageBoxes::show(this,
+            QStringLiteral("Enter the settlement amount as a number of at most two "
+                           "decimals, not below zero"));
         txtSetAmt->setFocus();
         return;
     }
     const Money settle = *typed;
     if (invoice < settle) {
-        MessageBoxes::show(this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
+        MessageBoxes::show(
+            this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
         txtSetAmt->setFocus();
         return;
     }
     InvoiceListView *list = m_list;
     const int row = list->selectedRow();
     list->listModel()->setSettleAmount(row, settle.roundedToCents());
-    if (!property("Tag").toString().isEmpty() && GObjUserAuditing && GObjUserAuditing->DataChanged(this))
+    if (!property("Tag").toString().isEmpty() && GObjUserAuditing &&
+        GObjUserAuditing->DataChanged(this))
         emit changedByUser();
     if (row == list->invoiceRowCount() - 1)
         accept();

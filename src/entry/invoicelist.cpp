@@ -10,7 +10,7 @@
 
 namespace {
 const char *const Headers[] = {"SlNo", "Location", "Invoice No", "Invoice Date", "Invoice Amount",
-                               "Settle Amount", "InvoiceID", "InvoiceType", "ShopID"};
+    "Settle Amount", "InvoiceID", "InvoiceType", "ShopID"};
 
 QIcon arrow(bool up)
 {
@@ -20,7 +20,8 @@ QIcon arrow(bool up)
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(0x40, 0x40, 0x40));
     p.setPen(Qt::NoPen);
-    const QPolygonF triangle = up ? QPolygonF{{1, 9}, {11, 9}, {6, 3}} : QPolygonF{{1, 3}, {11, 3}, {6, 9}};
+    const QPolygonF triangle =
+        up ? QPolygonF {{1, 9}, {11, 9}, {6, 3}} : QPolygonF {{1, 3}, {11, 3}, {6, 9}};
     p.drawPolygon(triangle);
     return QIcon(pixmap);
 }
@@ -72,15 +73,14 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
     const InvoiceLine &r = m_rows[index.row()];
     const int c = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-        return cell(r, c);
+    case Qt::DisplayRole: return cell(r, c);
     case Qt::CheckStateRole:
         if (c == SlNo && m_checkBoxes)
             return m_ticks[index.row()] ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         return int((c == InvoiceAmount || c == SettleAmount ? Qt::AlignRight : Qt::AlignLeft) |
-                   Qt::AlignVCenter);
+            Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (index.row() != m_toolTipRow)
             return {};
@@ -91,8 +91,7 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
         if (c == SettleAmount)
             return TextForms::toolTipAmount(r.settleAmount);
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -178,7 +177,10 @@ void InvoiceListModel::setHeaderIcon(int column, HeaderIcon icon)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void InvoiceListModel::setToolTipRow(int row) { m_toolTipRow = row; }
+void InvoiceListModel::setToolTipRow(int row)
+{
+    m_toolTipRow = row;
+}
 
 void InvoiceListModel::setSettleAmount(int row, Money amount)
 {
@@ -195,7 +197,9 @@ void InvoiceListModel::emitAllChanged()
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
-InvoiceListView::InvoiceListView(QWidget *parent) : QTableView(parent), m_model(new InvoiceListModel(this))
+InvoiceListView::InvoiceListView(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new InvoiceListModel(this))
 {
     setModel(m_model);
     setShowGrid(false);
@@ -213,8 +217,10 @@ InvoiceListView::InvoiceListView(QWidget *parent) : QTableView(parent), m_model(
     const int widths[] = {60, 150, 110, 100, 120, 120, 80, 90, 60};
     for (int c = 0; c < InvoiceListModel::ColumnCount; ++c)
         setColumnWidth(c, widths[c]);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { emit columnClick(section + 1); });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit itemClick(i.row()); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+        [this](int section) { emit columnClick(section + 1); });
+    connect(this, &QAbstractItemView::clicked, this,
+        [this](const QModelIndex &i) { emit itemClick(i.row()); });
 }
 
 int InvoiceListView::selectedRow() const
@@ -228,7 +234,8 @@ void InvoiceListView::selectRow(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex i = m_model->index(row, 0);
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(i);
 }
 
@@ -261,9 +268,7 @@ bool SortListView(InvoiceListView *list, int column, int order, int kind)
     InvoiceListModel *model = list->listModel();
     const int key = column - 1;
     switch (kind) {
-    case 0:
-        ApplyListViewSort(list, order, key);
-        break;
+    case 0: ApplyListViewSort(list, order, key); break;
     case 1:
         model->sortBy(order == 1, [key](const InvoiceLine &l) -> qint64 {
             switch (key) {
@@ -279,12 +284,11 @@ bool SortListView(InvoiceListView *list, int column, int order, int kind)
     case 2:
         model->sortBy(order == 1, [key](const InvoiceLine &l) {
             return key == InvoiceListModel::InvoiceDate
-                       ? l.invoiceDate.toJulianDay()
-                       : TextForms::fromDateText(InvoiceListModel::cell(l, key)).toJulianDay();
+                ? l.invoiceDate.toJulianDay()
+                : TextForms::fromDateText(InvoiceListModel::cell(l, key)).toJulianDay();
         });
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

@@ -13,8 +13,18 @@
 class InvoiceListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { SlNo, Location, InvoiceNo, InvoiceDate, InvoiceAmount, SettleAmount, InvoiceId,
-                  InvoiceType, ShopId, ColumnCount };
+    enum Column {
+        SlNo,
+        Location,
+        InvoiceNo,
+        InvoiceDate,
+        InvoiceAmount,
+        SettleAmount,
+        InvoiceId,
+        InvoiceType,
+        ShopId,
+        ColumnCount
+    };
     enum HeaderIcon { NoIcon, Up, Down };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -107,9 +117,8 @@ template <typename Key> void InvoiceListModel::sortBy(bool descending, Key key)
     keys.reserve(m_rows.size());
     for (const InvoiceLine &r : m_rows)
         keys.append(key(r));
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](int a, int b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
     QList<InvoiceLine> rows;
     QList<bool> ticks;
     rows.reserve(m_rows.size());

@@ -11,11 +11,13 @@
 
 namespace {
 
-[[noreturn]] void fail(qint32 number, const QString &description) {
+[[noreturn]] void fail(qint32 number, const QString &description)
+{
     throw RuntimeError(number, ReportFiles::ErrorSource, description);
 }
 
-QVariant convert(const ReportParameter &p, const QVariant &value, const QString &fileName) {
+QVariant convert(const ReportParameter &p, const QVariant &value, const QString &fileName)
+{
     if (p.type == ReportParameter::Type::Text)
         return value.isNull() ? QString() : value.toString();
     const QString text = value.toString().trimmed();
@@ -28,21 +30,23 @@ QVariant convert(const ReportParameter &p, const QVariant &value, const QString 
             return QVariant::fromValue(*m);
     }
     fail(ReportFiles::ErrorNumber::BadParameter,
-         QStringLiteral("Report file '%1': parameter %2 expects %3, not '%4'")
-             .arg(fileName, p.name,
-                  p.type == ReportParameter::Type::Integer ? QStringLiteral("a whole number")
-                                                           : QStringLiteral("a number"),
-                  text));
+        QStringLiteral("Report file '%1': parameter %2 expects %3, not '%4'")
+            .arg(fileName, p.name,
+                p.type == ReportParameter::Type::Integer ? QStringLiteral("a whole number")
+                                                         : QStringLiteral("a number"),
+                text));
 }
 
 } // namespace
 
-void ReportRequest::addParameterText(const QString &text) {
+void ReportRequest::addParameterText(const QString &text)
+{
     const QStringList parts = text.split(u';');
     named.append({parts.value(0).trimmed(), parts.value(1)});
 }
 
-Report Report::open(Connection &session, const ReportRequest &request, const ReportLogOn &logOn) {
+Report Report::open(Connection &session, const ReportRequest &request, const ReportLogOn &logOn)
+{
     Report r;
     r.m_path = ReportFiles::resolve(request.path);
     r.m_definition = ReportDefinition::parse(ReportFiles::read(request.path), r.m_path);
@@ -54,14 +58,14 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
         const ReportParameter *p = d.parameter(i + 1);
         if (!p)
             fail(ReportFiles::ErrorNumber::BadParameter,
-                 QStringLiteral("Report file '%1' has no parameter %2").arg(r.m_path).arg(i + 1));
+                QStringLiteral("Report file '%1' has no parameter %2").arg(r.m_path).arg(i + 1));
         r.m_parameters.insert(p->name.toLower(), convert(*p, request.positional[i], r.m_path));
     }
     for (const auto &[name, value] : request.named) {
         const ReportParameter *p = d.parameter(name);
         if (!p)
             fail(ReportFiles::ErrorNumber::BadParameter,
-                 QStringLiteral("Report file '%1' has no parameter named %2").arg(r.m_path, name));
+                QStringLiteral("Report file '%1' has no parameter named %2").arg(r.m_path, name));
         r.m_parameters.insert(p->name.toLower(), convert(*p, value, r.m_path));
     }
     for (const ReportParameter &p : d.parameters) {
@@ -69,8 +73,8 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
             continue;
         if (!p.defaultValue.isValid())
             fail(ReportFiles::ErrorNumber::BadParameter,
-                 QStringLiteral("Report file '%1' needs a value for parameter %2")
-                     .arg(r.m_path, p.name));
+                QStringLiteral("Report file '%1' needs a value for parameter %2")
+                    .arg(r.m_path, p.name));
         r.m_parameters.insert(p.name.toLower(), convert(p, p.defaultValue, r.m_path));
     }
 
@@ -84,8 +88,8 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
             if (!logOn.password.isEmpty())
                 error.replace(logOn.password, QStringLiteral("****"));
             fail(ReportFiles::ErrorNumber::DataSource,
-                 QStringLiteral("Cannot open the data source '%1' of report file '%2': %3")
-                     .arg(ReportLogOn::shown(address), r.m_path, error));
+                QStringLiteral("Cannot open the data source '%1' of report file '%2': %3")
+                    .arg(ReportLogOn::shown(address), r.m_path, error));
         }
         connection = own.get();
     }
@@ -152,8 +156,8 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
         r.m_groupColumn = r.m_columnIndex.value(d.groupBy, -1);
         if (r.m_groupColumn < 0)
             fail(ReportFiles::ErrorNumber::BadReport,
-                 QStringLiteral("Report file '%1' groups by %2, which the query does not read")
-                     .arg(r.m_path, d.groupBy));
+                QStringLiteral("Report file '%1' groups by %2, which the query does not read")
+                    .arg(r.m_path, d.groupBy));
     }
     r.m_pageHeader = r.compile(d.pageHeader, QStringLiteral("page header"));
     r.m_reportHeader = r.compile(d.reportHeader, QStringLiteral("report header"));
@@ -165,19 +169,22 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
     return r;
 }
 
-QVariant Report::value(int row, const QString &column) const {
+QVariant Report::value(int row, const QString &column) const
+{
     const int c = m_columnIndex.value(column.toLower(), -1);
     return c >= 0 && row >= 0 && row < m_rows.size() ? m_rows[row][c] : QVariant();
 }
 
-QVariant Report::parameterValue(const QString &name) const {
+QVariant Report::parameterValue(const QString &name) const
+{
     return m_parameters.value(name.toLower());
 }
 
-Report::Section Report::compile(const ReportSection &section, const QString &name) const {
+Report::Section Report::compile(const ReportSection &section, const QString &name) const
+{
     Section compiled;
     for (const ReportElement &e : section.elements) {
-        Element c{e, {}};
+        Element c {e, {}};
         for (const QString &part : e.parts)
             c.parts << compile(part, name);
         compiled << c;
@@ -185,14 +192,15 @@ Report::Section Report::compile(const ReportSection &section, const QString &nam
     return compiled;
 }
 
-Report::Template Report::compile(const QString &text, const QString &where) const {
+Report::Template Report::compile(const QString &text, const QString &where) const
+{
     static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
     static const QRegularExpression aggregate(
         QStringLiteral("^(sum|count)\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\)$"),
         QRegularExpression::CaseInsensitiveOption);
     auto bad = [&](const QString &what) {
         fail(ReportFiles::ErrorNumber::BadReport,
-             QStringLiteral("Report file '%1', %2: %3").arg(m_path, where, what));
+            QStringLiteral("Report file '%1', %2: %3").arg(m_path, where, what));
     };
     Template t;
     qsizetype last = 0;
@@ -200,7 +208,7 @@ Report::Template Report::compile(const QString &text, const QString &where) cons
     while (it.hasNext()) {
         const auto m = it.next();
         if (m.capturedStart() > last)
-            t << Piece{Piece::Literal, Piece::Plain, text.mid(last, m.capturedStart() - last), -1};
+            t << Piece {Piece::Literal, Piece::Plain, text.mid(last, m.capturedStart() - last), -1};
         last = m.capturedEnd();
         QString inner = m.captured(1).trimmed();
         Piece p;
@@ -216,7 +224,7 @@ Report::Template Report::compile(const QString &text, const QString &where) cons
                 p.format = Piece::Number;
             else if (format != u"text")
                 bad(QStringLiteral(
-                        "{%1} has the format \"%2\"; formats are amount, date, number and text")
+                    "{%1} has the format \"%2\"; formats are amount, date, number and text")
                         .arg(m.captured(1), format));
         }
         const QString lower = inner.toLower();
@@ -248,6 +256,6 @@ Report::Template Report::compile(const QString &text, const QString &where) cons
         t << p;
     }
     if (last < text.size())
-        t << Piece{Piece::Literal, Piece::Plain, text.mid(last), -1};
+        t << Piece {Piece::Literal, Piece::Plain, text.mid(last), -1};
     return t;
 }

@@ -30,13 +30,13 @@ struct ReportRequest {
 // A report file read with its records, ready to be drawn on pages any number
 // of times (the preview redraws when the user changes the page set-up).
 class Report {
-  public:
+public:
     // Reads through the session's connection unless the file names another
     // data source, which is reached with the log-on settings. Throws a
     // RuntimeError: the file not found or in use, a file, formula or
     // parameter that is not understood, or the database's own error.
     static Report open(Connection &connection, const ReportRequest &request,
-                       const ReportLogOn &logOn = ReportLogOn::fromSettings());
+        const ReportLogOn &logOn = ReportLogOn::fromSettings());
 
     const ReportDefinition &definition() const { return m_definition; }
     QString title() const { return m_title; }
@@ -69,7 +69,7 @@ class Report {
     };
     using Section = QList<Element>;
 
-  private:
+private:
     Template compile(const QString &text, const QString &where) const;
     Section compile(const ReportSection &section, const QString &name) const;
 

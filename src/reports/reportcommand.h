@@ -11,7 +11,7 @@ namespace ReportCommand {
 struct Options {
     QString report; // rptCustomerSettlement, rptcrdrNote, rpthqreceipt, RptGoodsReturn,
                     // rptSpecialInvReturn
-    qint32 id = 0;  // settlement or document
+    qint32 id = 0; // settlement or document
     qint32 shopId = 0;
     qint16 companyId = 1;
     qint16 userId = 1;

@@ -7,14 +7,15 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &fileName, int line, const QString &what) {
-    throw RuntimeError(
-        ReportFiles::ErrorNumber::BadReport, ReportFiles::ErrorSource,
+[[noreturn]] void fail(const QString &fileName, int line, const QString &what)
+{
+    throw RuntimeError(ReportFiles::ErrorNumber::BadReport, ReportFiles::ErrorSource,
         QStringLiteral("Report file '%1', line %2: %3").arg(fileName).arg(line).arg(what));
 }
 
 // Splits on "|" outside braces, so "{x:amount}" stays whole.
-QStringList splitParts(const QString &text) {
+QStringList splitParts(const QString &text)
+{
     QStringList parts;
     QString current;
     int depth = 0;
@@ -35,7 +36,8 @@ QStringList splitParts(const QString &text) {
 }
 
 // The first word (or the two words of "order by", "page header", ...) and the rest.
-std::pair<QString, QString> keyAndRest(const QString &line) {
+std::pair<QString, QString> keyAndRest(const QString &line)
+{
     static const QRegularExpression twoWords(
         QStringLiteral("^(order\\s+by|group\\s+by|page\\s+header|page\\s+footer|report\\s+header|"
                        "report\\s+footer|group\\s+header|group\\s+footer)\\b\\s*(.*)$"),
@@ -50,7 +52,8 @@ std::pair<QString, QString> keyAndRest(const QString &line) {
 
 } // namespace
 
-ReportDefinition ReportDefinition::parse(const QString &text, const QString &fileName) {
+ReportDefinition ReportDefinition::parse(const QString &text, const QString &fileName)
+{
     ReportDefinition d;
     d.fileName = fileName;
     QString *continued = nullptr; // select, from, where, order by: indented lines go on
@@ -71,8 +74,7 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
         const auto [key, rest] = keyAndRest(line);
         if (indented) {
             if (!section)
-                fail(
-                    fileName, n,
+                fail(fileName, n,
                     QStringLiteral("an indented line belongs under a section such as \"details\""));
             ReportElement e;
             const QStringList parts = splitParts(rest);
@@ -97,23 +99,20 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
             switch (e.kind) {
             case ReportElement::Kind::Heading:
             case ReportElement::Kind::Subheading:
-            case ReportElement::Kind::Text:
-                e.parts = QStringList{rest};
-                break;
-            case ReportElement::Kind::Rule:
-                break;
+            case ReportElement::Kind::Text: e.parts = QStringList {rest}; break;
+            case ReportElement::Kind::Rule: break;
             case ReportElement::Kind::Pair:
             case ReportElement::Kind::Total:
                 if (parts.size() != 2)
                     fail(fileName, n,
-                         QStringLiteral("%1 needs a label and a value: label | value").arg(key));
+                        QStringLiteral("%1 needs a label and a value: label | value").arg(key));
                 e.parts = parts;
                 e.alignment = Qt::AlignRight;
                 break;
             case ReportElement::Kind::Line:
                 if (parts.size() > 3)
                     fail(fileName, n,
-                         QStringLiteral("a line has at most three parts: left | centre | right"));
+                        QStringLiteral("a line has at most three parts: left | centre | right"));
                 e.parts = parts;
                 while (e.parts.size() < 3)
                     e.parts << QString();
@@ -123,13 +122,13 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
                     fail(fileName, n, QStringLiteral("columns belong under \"details\""));
                 if (parts.size() < 3 || parts.size() > 4)
                     fail(fileName, n,
-                         QStringLiteral("a column reads: heading | value | width in per cent [| "
-                                        "left, right or centre]"));
+                        QStringLiteral("a column reads: heading | value | width in per cent [| "
+                                       "left, right or centre]"));
                 bool ok = false;
                 e.width = parts[2].toInt(&ok);
                 if (!ok || e.width <= 0 || e.width > 100)
                     fail(fileName, n,
-                         QStringLiteral("the width of a column is a per cent from 1 to 100"));
+                        QStringLiteral("the width of a column is a per cent from 1 to 100"));
                 const QString align = parts.value(3).toLower();
                 if (align.isEmpty() || align == u"left")
                     e.alignment = Qt::AlignLeft;
@@ -162,11 +161,11 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
                     d.landscape = false;
                 else if (w == u"a4" || w == u"a5" || w == u"letter" || w == u"legal")
                     d.paper = w.toUpper() == u"LETTER" ? QStringLiteral("Letter")
-                              : w == u"legal"          ? QStringLiteral("Legal")
+                        : w == u"legal"                ? QStringLiteral("Legal")
                                                        : w.toUpper();
                 else
                     fail(fileName, n,
-                         QStringLiteral("paper is A4, A5, Letter or Legal, portrait or landscape"));
+                        QStringLiteral("paper is A4, A5, Letter or Legal, portrait or landscape"));
             }
         } else if (key == u"datasource") {
             d.dataSource = rest;
@@ -178,15 +177,15 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
             const auto m = form.match(rest);
             if (!m.hasMatch())
                 fail(fileName, n,
-                     QStringLiteral(
-                         "a parameter reads: position name text|integer|number [default]"));
+                    QStringLiteral(
+                        "a parameter reads: position name text|integer|number [default]"));
             ReportParameter p;
             p.position = m.captured(1).toInt();
             p.name = m.captured(2);
             const QString type = m.captured(3).toLower();
-            p.type = type == u"integer"  ? ReportParameter::Type::Integer
-                     : type == u"number" ? ReportParameter::Type::Number
-                                         : ReportParameter::Type::Text;
+            p.type = type == u"integer" ? ReportParameter::Type::Integer
+                : type == u"number"     ? ReportParameter::Type::Number
+                                        : ReportParameter::Type::Text;
             if (!m.captured(4).isEmpty())
                 p.defaultValue = m.captured(4);
             if (p.position != d.parameters.size() + 1)
@@ -198,25 +197,25 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
             d.tables =
                 rest.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
         } else if (key == u"select" || key == u"from" || key == u"where" || key == u"order by") {
-            continued = key == u"select"  ? &d.select
-                        : key == u"from"  ? &d.from
-                        : key == u"where" ? &d.where
-                                          : &d.orderBy;
+            continued = key == u"select" ? &d.select
+                : key == u"from"         ? &d.from
+                : key == u"where"        ? &d.where
+                                         : &d.orderBy;
             *continued = rest;
         } else if (key == u"group by") {
             d.groupBy = rest.toLower();
         } else if (key == u"page header" || key == u"page footer" || key == u"report header" ||
-                   key == u"report footer" || key == u"group header" || key == u"group footer" ||
-                   key == u"details") {
+            key == u"report footer" || key == u"group header" || key == u"group footer" ||
+            key == u"details") {
             if (!rest.isEmpty())
                 fail(fileName, n, QStringLiteral("a section name stands alone on its line"));
-            section = key == u"page header"     ? &d.pageHeader
-                      : key == u"page footer"   ? &d.pageFooter
-                      : key == u"report header" ? &d.reportHeader
-                      : key == u"report footer" ? &d.reportFooter
-                      : key == u"group header"  ? &d.groupHeader
-                      : key == u"group footer"  ? &d.groupFooter
-                                                : &d.details;
+            section = key == u"page header" ? &d.pageHeader
+                : key == u"page footer"     ? &d.pageFooter
+                : key == u"report header"   ? &d.reportHeader
+                : key == u"report footer"   ? &d.reportFooter
+                : key == u"group header"    ? &d.groupHeader
+                : key == u"group footer"    ? &d.groupFooter
+                                            : &d.details;
         } else {
             fail(fileName, n, QStringLiteral("\"%1\" is not understood").arg(line));
         }
@@ -227,17 +226,19 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
     for (const QString &t : d.tables)
         if (!identifier.match(t).hasMatch())
             fail(fileName, lines.size(),
-                 QStringLiteral("\"%1\" is not a table or view name").arg(t));
+                QStringLiteral("\"%1\" is not a table or view name").arg(t));
     return d;
 }
 
-const ReportParameter *ReportDefinition::parameter(const QString &name) const {
+const ReportParameter *ReportDefinition::parameter(const QString &name) const
+{
     for (const ReportParameter &p : parameters)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }
 
-const ReportParameter *ReportDefinition::parameter(int position) const {
+const ReportParameter *ReportDefinition::parameter(int position) const
+{
     return position >= 1 && position <= parameters.size() ? &parameters[position - 1] : nullptr;
 }

@@ -10,17 +10,20 @@
 
 namespace ReportFiles {
 
-QString applicationFolder() {
+QString applicationFolder()
+{
     return QCoreApplication::applicationDirPath();
 }
 
-QString shopsFolder(const QString &applicationFolder) {
-    static const QRegularExpression accounts(QStringLiteral("accounts"),
-                                             QRegularExpression::CaseInsensitiveOption);
+QString shopsFolder(const QString &applicationFolder)
+{
+    static const QRegularExpression accounts(
+        QStringLiteral("accounts"), QRegularExpression::CaseInsensitiveOption);
     return QString(applicationFolder).replace(accounts, QStringLiteral("POS"));
 }
 
-QString join(const QString &folder, const QString &fileText) {
+QString join(const QString &folder, const QString &fileText)
+{
     QString file = QString(fileText).replace(u'\\', u'/');
     while (file.startsWith(u'/'))
         file.remove(0, 1);
@@ -34,7 +37,8 @@ namespace {
 
 // The first existing path below folder whose remaining parts match without
 // regard to case; a folder may hold both "reports" and "Reports".
-QString findBelow(const QString &folder, const QStringList &parts, qsizetype next) {
+QString findBelow(const QString &folder, const QStringList &parts, qsizetype next)
+{
     if (next == parts.size())
         return folder;
     const QString &part = parts[next];
@@ -56,7 +60,8 @@ QString findBelow(const QString &folder, const QStringList &parts, qsizetype nex
 
 } // namespace
 
-QString resolve(const QString &path) {
+QString resolve(const QString &path)
+{
     if (QFileInfo::exists(path))
         return path;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -65,16 +70,19 @@ QString resolve(const QString &path) {
     return found.isEmpty() ? path : found;
 }
 
-QString notFoundMessage(const QString &path) {
+QString notFoundMessage(const QString &path)
+{
     return QStringLiteral("Report file '") + path + QStringLiteral("' not found in your system");
 }
 
-QString inUseMessage(const QString &path) {
+QString inUseMessage(const QString &path)
+{
     return QStringLiteral("The file '") + path +
-           QStringLiteral("' is in use by another application.");
+        QStringLiteral("' is in use by another application.");
 }
 
-QString read(const QString &path) {
+QString read(const QString &path)
+{
     const QString found = resolve(path);
     if (!QFileInfo::exists(found))
         throw RuntimeError(ErrorNumber::FileNotFound, ErrorSource, notFoundMessage(path));

@@ -11,11 +11,11 @@ namespace ReportFiles {
 namespace ErrorNumber {
 constexpr qint32 FileNotFound = 53;
 constexpr qint32 FileInUse = 70;
-constexpr qint32 BadReport = 1010;    // a report file that cannot be understood
-constexpr qint32 BadFormula = 1011;   // a selection formula that cannot be applied
+constexpr qint32 BadReport = 1010; // a report file that cannot be understood
+constexpr qint32 BadFormula = 1011; // a selection formula that cannot be applied
 constexpr qint32 BadParameter = 1012; // a parameter value that does not fit
-constexpr qint32 DataSource = 1013;   // another data source that cannot be reached
-constexpr qint32 Output = 1014;       // a PDF that cannot be written
+constexpr qint32 DataSource = 1013; // another data source that cannot be reached
+constexpr qint32 Output = 1014; // a PDF that cannot be written
 } // namespace ErrorNumber
 
 inline const QString ErrorSource = QStringLiteral("k2vs5017.Reports");

@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-ReportLogOn ReportLogOn::fromSettings() {
+ReportLogOn ReportLogOn::fromSettings()
+{
     ReportLogOn l;
     QString file = qEnvironmentVariable("K2_REPORT_SETTINGS");
     if (file.isEmpty())
@@ -26,7 +27,8 @@ ReportLogOn ReportLogOn::fromSettings() {
     return l;
 }
 
-QString ReportLogOn::addressFor(const QString &dataSource) const {
+QString ReportLogOn::addressFor(const QString &dataSource) const
+{
     QUrl url(dataSource);
     if (url.scheme() != u"postgresql" && url.scheme() != u"postgres")
         return dataSource;
@@ -39,7 +41,8 @@ QString ReportLogOn::addressFor(const QString &dataSource) const {
     return url.toString();
 }
 
-QString ReportLogOn::shown(const QString &address) {
+QString ReportLogOn::shown(const QString &address)
+{
     const QUrl url(address);
     if (url.scheme().isEmpty() || url.scheme().size() == 1) // a path, or a drive letter
         return address;

@@ -13,7 +13,8 @@
 #include <QPrinter>
 #include <QToolBar>
 
-ReportContext ReportContext::fromSession() {
+ReportContext ReportContext::fromSession()
+{
     using namespace BasDiviDozori;
     return {&adoCon(), ReportFiles::applicationFolder(), GIntCompanyID, GIntUserID};
 }
@@ -21,7 +22,8 @@ ReportContext ReportContext::fromSession() {
 namespace ReportPreview {
 
 namespace {
-Handler &handler() {
+Handler &handler()
+{
     static Handler h;
     return h;
 }
@@ -29,11 +31,13 @@ Handler &handler() {
 const QString ReportsForm = QStringLiteral("Reports");
 } // namespace
 
-void setHandler(Handler h) {
+void setHandler(Handler h)
+{
     handler() = std::move(h);
 }
 
-QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report) {
+QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
+{
     if (handler()) {
         handler()(*report);
         return nullptr;
@@ -57,8 +61,8 @@ QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
             trapErrors(ReportsForm, QStringLiteral("ExportPdf"), [&] {
                 const QString file =
                     QFileDialog::getSaveFileName(dialog, QStringLiteral("Export PDF"),
-                                                 report->title().trimmed() + QStringLiteral(".pdf"),
-                                                 QStringLiteral("PDF files (*.pdf)"));
+                        report->title().trimmed() + QStringLiteral(".pdf"),
+                        QStringLiteral("PDF files (*.pdf)"));
                 if (!file.isEmpty())
                     report->writePdf(file);
             });
@@ -70,7 +74,8 @@ QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
 }
 
 void previewSource(QWidget *parent, const QString &formName, const ReportContext &context,
-                   SourceKind kind, const QVariant &documentId, const QVariant &shopId) {
+    SourceKind kind, const QVariant &documentId, const QVariant &shopId)
+{
     if (!ReportRequests::hasReport(kind))
         return;
     if (!documentId.isValid()) {
@@ -82,34 +87,35 @@ void previewSource(QWidget *parent, const QString &formName, const ReportContext
     try {
         const QString user =
             shopKind ? ReportRequests::userName(*context.connection, context.userId) : QString();
-        const ReportRequest request =
-            ReportRequests::forSource(kind, context.applicationFolder, context.companyId,
-                                      documentId.toInt(), shopId.toInt(), user);
+        const ReportRequest request = ReportRequests::forSource(kind, context.applicationFolder,
+            context.companyId, documentId.toInt(), shopId.toInt(), user);
         show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
     } catch (const std::exception &e) {
         if (shopKind) {
             BasDiviDozori::ReportException(formName, ReportRequests::routineName(kind), e,
-                                           BasDiviDozori::GStrMasterNewEditFlag);
+                BasDiviDozori::GStrMasterNewEditFlag);
             return;
         }
         const auto *known = dynamic_cast<const RuntimeError *>(&e);
-        if (known && (known->number() == ReportFiles::ErrorNumber::FileNotFound ||
-                      known->number() == ReportFiles::ErrorNumber::FileInUse)) {
-            MessageBoxes::show(parent, known->description(), QMessageBox::Ok,
-                               QMessageBox::Critical);
+        if (known &&
+            (known->number() == ReportFiles::ErrorNumber::FileNotFound ||
+                known->number() == ReportFiles::ErrorNumber::FileInUse)) {
+            MessageBoxes::show(
+                parent, known->description(), QMessageBox::Ok, QMessageBox::Critical);
             BasDiviDozori::ReportException(formName, ReportRequests::routineName(kind), e,
-                                           BasDiviDozori::GStrMasterNewEditFlag);
+                BasDiviDozori::GStrMasterNewEditFlag);
         } else {
-            BasDiviDozori::ReportException(formName, QStringLiteral("cmdPreview_Click "), e,
-                                           QStringLiteral("N/A"));
+            BasDiviDozori::ReportException(
+                formName, QStringLiteral("cmdPreview_Click "), e, QStringLiteral("N/A"));
         }
     }
 }
 
-void previewSettlement(QWidget *parent, const ReportContext &context, qint32 settlementId) {
+void previewSettlement(QWidget *parent, const ReportContext &context, qint32 settlementId)
+{
     const QString user = ReportRequests::userName(*context.connection, context.userId);
-    const ReportRequest request = ReportRequests::settlement(context.applicationFolder,
-                                                             context.companyId, settlementId, user);
+    const ReportRequest request = ReportRequests::settlement(
+        context.applicationFolder, context.companyId, settlementId, user);
     show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
 }
 

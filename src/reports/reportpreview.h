@@ -38,7 +38,7 @@ QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
 // shop credit note, a "Select ..." message when no document is chosen, and
 // failures reported under the routine that shows the kind.
 void previewSource(QWidget *parent, const QString &formName, const ReportContext &context,
-                   SourceKind kind, const QVariant &documentId, const QVariant &shopId);
+    SourceKind kind, const QVariant &documentId, const QVariant &shopId);
 
 // The browser's Preview of one settlement; failures reach the caller.
 void previewSettlement(QWidget *parent, const ReportContext &context, qint32 settlementId);

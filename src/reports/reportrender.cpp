@@ -21,7 +21,8 @@ namespace {
 // Pages are laid out at this resolution whatever the device, so a preview
 // and a PDF break their pages at the same rows; the painter scales.
 constexpr qreal LayoutDpi = 300;
-constexpr qreal pt(qreal points) {
+constexpr qreal pt(qreal points)
+{
     return points * LayoutDpi / 72.0;
 }
 
@@ -37,7 +38,8 @@ constexpr qreal DetailPoints = 8.5;
 constexpr qreal CellPadX = pt(2.5);
 constexpr qreal CellPadY = pt(1.6);
 
-QPaintDevice &layoutDevice() {
+QPaintDevice &layoutDevice()
+{
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
         image.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
@@ -48,7 +50,8 @@ QPaintDevice &layoutDevice() {
 }
 
 // For the texts of the small documents, laid out on the layout device.
-QFont font(qreal points, bool bold = false) {
+QFont font(qreal points, bool bold = false)
+{
     QFont f(FontFamily);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -56,21 +59,24 @@ QFont font(qreal points, bool bold = false) {
 }
 
 // The same size for what is drawn directly on the scaled painter.
-QFont pixelFont(qreal points, bool bold = false) {
+QFont pixelFont(qreal points, bool bold = false)
+{
     QFont f(FontFamily);
     f.setPixelSize(qRound(pt(points)));
     f.setBold(bold);
     return f;
 }
 
-QTextCharFormat charFormat(qreal points, bool bold, const QColor &colour) {
+QTextCharFormat charFormat(qreal points, bool bold, const QColor &colour)
+{
     QTextCharFormat f;
     f.setFont(font(points, bold), QTextCharFormat::FontPropertiesAll);
     f.setForeground(colour);
     return f;
 }
 
-QTextBlockFormat blockFormat(qreal before, qreal after, Qt::Alignment alignment = Qt::AlignLeft) {
+QTextBlockFormat blockFormat(qreal before, qreal after, Qt::Alignment alignment = Qt::AlignLeft)
+{
     QTextBlockFormat b;
     b.setTopMargin(before);
     b.setBottomMargin(after);
@@ -78,7 +84,8 @@ QTextBlockFormat blockFormat(qreal before, qreal after, Qt::Alignment alignment 
     return b;
 }
 
-QTextTableFormat plainTable(const QList<qreal> &widths) {
+QTextTableFormat plainTable(const QList<qreal> &widths)
+{
     QTextTableFormat t;
     t.setBorder(0);
     t.setBorderStyle(QTextFrameFormat::BorderStyle_None);
@@ -100,10 +107,14 @@ QTextTableFormat plainTable(const QList<qreal> &widths) {
 // that goes on with the rows. Detail rows are drawn directly: a text
 // document's table of a thousand rows takes far longer to lay out.
 class ReportPainter {
-  public:
-    explicit ReportPainter(const Report &report) : r(report) {}
+public:
+    explicit ReportPainter(const Report &report)
+        : r(report)
+    {
+    }
 
-    int render(QPagedPaintDevice &device) {
+    int render(QPagedPaintDevice &device)
+    {
         const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
         const qreal scaleX = device.logicalDpiX() / LayoutDpi;
         const qreal scaleY = device.logicalDpiY() / LayoutDpi;
@@ -122,7 +133,7 @@ class ReportPainter {
         QPainter painter;
         if (!painter.begin(&device))
             throw RuntimeError(ReportFiles::ErrorNumber::Output, ReportFiles::ErrorSource,
-                               QStringLiteral("The pages of '%1' cannot be drawn").arg(r.m_path));
+                QStringLiteral("The pages of '%1' cannot be drawn").arg(r.m_path));
         painter.setRenderHint(QPainter::Antialiasing);
         for (int page = 0; page < pages; ++page) {
             if (page > 0)
@@ -130,8 +141,8 @@ class ReportPainter {
             painter.save();
             painter.scale(scaleX, scaleY);
             drawBand(painter, r.m_pageHeader, QRectF(0, 0, m_width, header), page, pages);
-            drawBand(painter, r.m_pageFooter, QRectF(0, height - footer, m_width, footer), page,
-                     pages);
+            drawBand(
+                painter, r.m_pageFooter, QRectF(0, height - footer, m_width, footer), page, pages);
             painter.translate(0, top);
             for (const Placed &p : m_pages[page])
                 drawItem(painter, m_items[p.item], p.y);
@@ -141,7 +152,7 @@ class ReportPainter {
         return pages;
     }
 
-  private:
+private:
     using Piece = Report::Piece;
     using Section = Report::Section;
     using Template = Report::Template;
@@ -160,18 +171,15 @@ class ReportPainter {
         qreal y;
     };
 
-    QString format(const QVariant &v, Piece::Format f) const {
+    QString format(const QVariant &v, Piece::Format f) const
+    {
         if (v.isNull())
             return {};
         switch (f) {
-        case Piece::Amount:
-            return TextForms::amount(TextForms::toMoney(v));
-        case Piece::Date:
-            return TextForms::date(TextForms::toDate(v));
-        case Piece::Number:
-            return TextForms::plainNumber(TextForms::toMoney(v));
-        case Piece::Plain:
-            break;
+        case Piece::Amount: return TextForms::amount(TextForms::toMoney(v));
+        case Piece::Date: return TextForms::date(TextForms::toDate(v));
+        case Piece::Number: return TextForms::plainNumber(TextForms::toMoney(v));
+        case Piece::Plain: break;
         }
         if (v.typeId() == QMetaType::Double)
             return TextForms::plainNumber(TextForms::toMoney(v));
@@ -180,20 +188,17 @@ class ReportPainter {
 
     // A text of the layout for the rows [first, last): fields from the first
     // row, totals over all of them.
-    QString text(const Template &t, int first, int last, int page = 0, int pages = 0) const {
+    QString text(const Template &t, int first, int last, int page = 0, int pages = 0) const
+    {
         QString out;
         for (const Piece &p : t) {
             switch (p.kind) {
-            case Piece::Literal:
-                out += p.text;
-                break;
+            case Piece::Literal: out += p.text; break;
             case Piece::Field:
                 if (first < last)
                     out += format(r.m_rows[first][p.column], p.format);
                 break;
-            case Piece::Parameter:
-                out += format(r.m_parameters.value(p.text), p.format);
-                break;
+            case Piece::Parameter: out += format(r.m_parameters.value(p.text), p.format); break;
             case Piece::Sum: {
                 Money sum;
                 for (int i = first; i < last; ++i)
@@ -209,15 +214,9 @@ class ReportPainter {
                 out += QString::number(n);
                 break;
             }
-            case Piece::Page:
-                out += QString::number(page + 1);
-                break;
-            case Piece::Pages:
-                out += QString::number(pages);
-                break;
-            case Piece::PrintDate:
-                out += TextForms::date(r.m_printedAt.date());
-                break;
+            case Piece::Page: out += QString::number(page + 1); break;
+            case Piece::Pages: out += QString::number(pages); break;
+            case Piece::PrintDate: out += TextForms::date(r.m_printedAt.date()); break;
             case Piece::PrintTime:
                 out += r.m_printedAt.time().toString(QStringLiteral("HH:mm"));
                 break;
@@ -226,7 +225,8 @@ class ReportPainter {
         return out;
     }
 
-    void prepareColumns() {
+    void prepareColumns()
+    {
         qreal total = 0;
         for (const Report::Element &e : r.m_details)
             total += e.element.width;
@@ -241,14 +241,15 @@ class ReportPainter {
         m_lineHeight = QFontMetricsF(m_detailFont).height();
     }
 
-    void buildItems() {
+    void buildItems()
+    {
         const int rows = int(r.m_rows.size());
         addSection(r.m_reportHeader, 0, rows);
         if (rows == 0)
             addDocument([&](QTextCursor &c) {
                 c.setBlockFormat(blockFormat(0, pt(3)));
-                c.insertText(QStringLiteral("No record matches this report."),
-                             charFormat(9, false, Label));
+                c.insertText(
+                    QStringLiteral("No record matches this report."), charFormat(9, false, Label));
             });
         for (int start = 0; start < rows;) {
             int end = rows;
@@ -269,7 +270,8 @@ class ReportPainter {
         addSection(r.m_reportFooter, 0, rows);
     }
 
-    template <typename Fill> void addDocument(Fill fill, bool keepWithNext = false) {
+    template <typename Fill> void addDocument(Fill fill, bool keepWithNext = false)
+    {
         auto doc = std::make_shared<QTextDocument>();
         doc->setDocumentMargin(0);
         doc->setDefaultFont(font(9));
@@ -281,7 +283,8 @@ class ReportPainter {
         m_items.push_back({Item::Document, doc, -1, doc->size().height(), keepWithNext, false});
     }
 
-    void addSection(const Section &s, int from, int to) {
+    void addSection(const Section &s, int from, int to)
+    {
         for (int i = 0; i < s.size(); ++i) {
             const Report::Element &e = s[i];
             switch (e.element.kind) {
@@ -311,7 +314,7 @@ class ReportPainter {
                 addDocument([&](QTextCursor &c) {
                     QTextBlockFormat b = blockFormat(0, pt(4));
                     b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-                                  QTextLength(QTextLength::PercentageLength, 100));
+                        QTextLength(QTextLength::PercentageLength, 100));
                     c.setBlockFormat(b);
                     c.setBlockCharFormat(charFormat(2, false, RuleColour));
                 });
@@ -366,21 +369,21 @@ class ReportPainter {
                         for (int col = 0; col < 2; ++col) {
                             QTextCursor cell = t->cellAt(k, col).firstCursorPosition();
                             cell.setBlockFormat(blockFormat(0, 0, Qt::AlignRight));
-                            cell.insertText(text(s[i + k].parts[col], from, to),
-                                            charFormat(10, true, Ink));
+                            cell.insertText(
+                                text(s[i + k].parts[col], from, to), charFormat(10, true, Ink));
                         }
                     }
                 });
                 i += n - 1;
                 break;
             }
-            case Kind::Column:
-                break;
+            case Kind::Column: break;
             }
         }
     }
 
-    QStringList rowTexts(int row) const {
+    QStringList rowTexts(int row) const
+    {
         QStringList texts;
         for (const Report::Element &e : r.m_details)
             texts << text(e.parts[1], row, row + 1);
@@ -388,22 +391,24 @@ class ReportPainter {
     }
 
     // One line unless a text is wider than its column; then it wraps.
-    qreal rowHeight(const QStringList &texts, const QFont &font) const {
+    qreal rowHeight(const QStringList &texts, const QFont &font) const
+    {
         const QFontMetricsF metrics(font);
         qreal lines = m_lineHeight;
         for (int c = 0; c < texts.size(); ++c) {
             const qreal room = m_columns[c].width() - 2 * CellPadX;
             if (metrics.horizontalAdvance(texts[c]) > room)
-                lines =
-                    qMax(lines, metrics
-                                    .boundingRect(QRectF(0, 0, room, 1e6),
-                                                  Qt::TextWordWrap | Qt::TextWrapAnywhere, texts[c])
-                                    .height());
+                lines = qMax(lines,
+                    metrics
+                        .boundingRect(QRectF(0, 0, room, 1e6),
+                            Qt::TextWordWrap | Qt::TextWrapAnywhere, texts[c])
+                        .height());
         }
         return lines + 2 * CellPadY;
     }
 
-    void addDetails(int from, int to) {
+    void addDetails(int from, int to)
+    {
         if (r.m_details.isEmpty())
             return;
         bool headed = false;
@@ -421,12 +426,8 @@ class ReportPainter {
                 headed = true;
             }
             m_rowTexts.insert(i, rowTexts(i));
-            m_items.push_back({Item::Row,
-                               {},
-                               i,
-                               rowHeight(m_rowTexts[i], m_detailFont),
-                               false,
-                               shown++ % 2 == 1});
+            m_items.push_back({Item::Row, {}, i, rowHeight(m_rowTexts[i], m_detailFont), false,
+                shown++ % 2 == 1});
         }
         if (!headed)
             return;
@@ -437,14 +438,16 @@ class ReportPainter {
             {Item::Document, nullptr, -1, pt(6), true, false}); // space under the rows
     }
 
-    qreal headingHeight() const {
+    qreal headingHeight() const
+    {
         QStringList headings;
         for (const Report::Element &e : r.m_details)
             headings << text(e.parts[0], 0, 0);
         return rowHeight(headings, m_headingFont);
     }
 
-    void paginate() {
+    void paginate()
+    {
         m_pages.assign(1, {});
         qreal y = 0;
         int headings = -1; // the headings item of the rows being placed
@@ -466,7 +469,7 @@ class ReportPainter {
             // A heading is not left alone at the foot of a page.
             qreal needed = item.height;
             for (int j = i; m_items[j].keepWithNext && j + 1 < int(m_items.size()) &&
-                            m_items[j + 1].type != Item::PageBreak;
+                 m_items[j + 1].type != Item::PageBreak;
                  ++j)
                 needed += m_items[j + 1].height;
             if (y > 0 && y + needed > m_bodyHeight) {
@@ -481,7 +484,8 @@ class ReportPainter {
         }
     }
 
-    void drawItem(QPainter &p, const Item &item, qreal y) const {
+    void drawItem(QPainter &p, const Item &item, qreal y) const
+    {
         switch (item.type) {
         case Item::Document:
             if (item.doc) {
@@ -511,41 +515,40 @@ class ReportPainter {
                 drawCell(p, c, y, item.height, texts[c]);
             break;
         }
-        case Item::PageBreak:
-            break;
+        case Item::PageBreak: break;
         }
     }
 
-    void drawCell(QPainter &p, int c, qreal y, qreal height, const QString &t) const {
+    void drawCell(QPainter &p, int c, qreal y, qreal height, const QString &t) const
+    {
         const QRectF cell(m_columns[c].left() + CellPadX, y + CellPadY,
-                          m_columns[c].width() - 2 * CellPadX, height - 2 * CellPadY);
+            m_columns[c].width() - 2 * CellPadX, height - 2 * CellPadY);
         p.drawText(cell,
-                   int(r.m_details[c].element.alignment) | Qt::AlignTop | Qt::TextWordWrap |
-                       Qt::TextWrapAnywhere,
-                   t);
+            int(r.m_details[c].element.alignment) | Qt::AlignTop | Qt::TextWordWrap |
+                Qt::TextWrapAnywhere,
+            t);
     }
 
-    qreal itemHeight(const Report::Element &e) const {
+    qreal itemHeight(const Report::Element &e) const
+    {
         switch (e.element.kind) {
-        case Kind::Heading:
-            return QFontMetricsF(pixelFont(13, true)).height() + pt(2);
-        case Kind::Subheading:
-            return QFontMetricsF(pixelFont(10.5, true)).height() + pt(2);
-        case Kind::Rule:
-            return pt(4);
-        default:
-            return QFontMetricsF(pixelFont(8)).height() + pt(1);
+        case Kind::Heading: return QFontMetricsF(pixelFont(13, true)).height() + pt(2);
+        case Kind::Subheading: return QFontMetricsF(pixelFont(10.5, true)).height() + pt(2);
+        case Kind::Rule: return pt(4);
+        default: return QFontMetricsF(pixelFont(8)).height() + pt(1);
         }
     }
 
-    qreal bandHeight(const Section &s) const {
+    qreal bandHeight(const Section &s) const
+    {
         qreal h = 0;
         for (const Report::Element &e : s)
             h += itemHeight(e);
         return h;
     }
 
-    void drawBand(QPainter &p, const Section &s, const QRectF &area, int page, int pages) const {
+    void drawBand(QPainter &p, const Section &s, const QRectF &area, int page, int pages) const
+    {
         const int rows = int(r.m_rows.size());
         qreal y = area.top();
         for (const Report::Element &e : s) {
@@ -555,22 +558,22 @@ class ReportPainter {
             case Kind::Rule:
                 p.setPen(QPen(RuleColour, pt(0.6)));
                 p.drawLine(QPointF(line.left(), line.center().y()),
-                           QPointF(line.right(), line.center().y()));
+                    QPointF(line.right(), line.center().y()));
                 break;
             case Kind::Heading:
             case Kind::Subheading:
                 p.setFont(pixelFont(e.element.kind == Kind::Heading ? 13 : 10.5, true));
                 p.setPen(e.element.kind == Kind::Heading ? Ink : Accent);
-                p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                           text(e.parts[0], 0, rows, page, pages));
+                p.drawText(
+                    line, Qt::AlignLeft | Qt::AlignVCenter, text(e.parts[0], 0, rows, page, pages));
                 break;
             case Kind::Line: {
                 p.setFont(pixelFont(8));
                 p.setPen(Label);
                 const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
                 for (int k = 0; k < 3; ++k)
-                    p.drawText(line, align[k] | Qt::AlignVCenter,
-                               text(e.parts[k], 0, rows, page, pages));
+                    p.drawText(
+                        line, align[k] | Qt::AlignVCenter, text(e.parts[k], 0, rows, page, pages));
                 break;
             }
             default: {
@@ -601,7 +604,8 @@ class ReportPainter {
     QHash<int, QStringList> m_rowTexts;
 };
 
-QPageLayout Report::pageLayout() const {
+QPageLayout Report::pageLayout() const
+{
     QPageSize::PageSizeId size = QPageSize::A4;
     if (m_definition.paper == u"A5")
         size = QPageSize::A5;
@@ -610,15 +614,17 @@ QPageLayout Report::pageLayout() const {
     else if (m_definition.paper == u"Legal")
         size = QPageSize::Legal;
     return QPageLayout(QPageSize(size),
-                       m_definition.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(14, 12, 14, 12), QPageLayout::Millimeter);
+        m_definition.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(14, 12, 14, 12), QPageLayout::Millimeter);
 }
 
-int Report::render(QPagedPaintDevice &device) const {
+int Report::render(QPagedPaintDevice &device) const
+{
     return ReportPainter(*this).render(device);
 }
 
-void Report::writePdf(const QString &fileName) const {
+void Report::writePdf(const QString &fileName) const
+{
     QPdfWriter writer(fileName);
     writer.setResolution(int(LayoutDpi));
     writer.setPageLayout(pageLayout());
@@ -628,6 +634,6 @@ void Report::writePdf(const QString &fileName) const {
         render(writer);
     } catch (const RuntimeError &) {
         throw RuntimeError(ReportFiles::ErrorNumber::Output, ReportFiles::ErrorSource,
-                           QStringLiteral("The PDF file '%1' cannot be written").arg(fileName));
+            QStringLiteral("The PDF file '%1' cannot be written").arg(fileName));
     }
 }

@@ -5,15 +5,16 @@
 
 namespace ReportRequests {
 
-QString userName(Connection &connection, qint16 userId) {
+QString userName(Connection &connection, qint16 userId)
+{
     return connection
         .scalar(QStringLiteral("select username from ausers where userid = ?"), {userId})
         .toString();
 }
 
 ReportRequest CallReportView(const QString &applicationFolder, const QString &reportFile,
-                             qint16 companyId, qint32 documentId, const QString &title,
-                             bool creditNote) {
+    qint16 companyId, qint32 documentId, const QString &title, bool creditNote)
+{
     ReportRequest r;
     r.path = ReportFiles::join(applicationFolder, reportFile);
     r.title = title;
@@ -27,100 +28,97 @@ ReportRequest CallReportView(const QString &applicationFolder, const QString &re
     return r;
 }
 
-ReportRequest creditNote(const QString &applicationFolder, qint16 companyId, qint32 dcnId) {
-    return CallReportView(applicationFolder, CreditNoteFile, companyId, dcnId, CreditNoteTitle,
-                          true);
+ReportRequest creditNote(const QString &applicationFolder, qint16 companyId, qint32 dcnId)
+{
+    return CallReportView(
+        applicationFolder, CreditNoteFile, companyId, dcnId, CreditNoteTitle, true);
 }
 
-ReportRequest receipt(const QString &applicationFolder, qint16 companyId, qint32 receiptId) {
-    return CallReportView(applicationFolder, ReceiptFile, companyId, receiptId, ReceiptTitle,
-                          false);
+ReportRequest receipt(const QString &applicationFolder, qint16 companyId, qint32 receiptId)
+{
+    return CallReportView(
+        applicationFolder, ReceiptFile, companyId, receiptId, ReceiptTitle, false);
 }
 
-ReportRequest goodsReturn(const QString &applicationFolder, qint32 shopId, qint32 goodsReturnId,
-                          const QString &userName) {
+ReportRequest goodsReturn(
+    const QString &applicationFolder, qint32 shopId, qint32 goodsReturnId, const QString &userName)
+{
     ReportRequest r;
     r.path = ReportFiles::join(ReportFiles::shopsFolder(applicationFolder), GoodsReturnFile);
     r.title = GoodsReturnTitle;
-    r.positional = {QStringLiteral("Goods Return Note "), QString(), goodsReturnId, shopId,
-                    userName};
+    r.positional = {
+        QStringLiteral("Goods Return Note "), QString(), goodsReturnId, shopId, userName};
     return r;
 }
 
-ReportRequest specialReturn(const QString &applicationFolder, qint32 shopId, qint32 returnId,
-                            const QString &userName) {
+ReportRequest specialReturn(
+    const QString &applicationFolder, qint32 shopId, qint32 returnId, const QString &userName)
+{
     ReportRequest r;
     r.path = ReportFiles::join(ReportFiles::shopsFolder(applicationFolder), SpecialReturnFile);
     r.title = SpecialReturnTitle;
     r.named = {{QStringLiteral("strReportname"), QStringLiteral("Special Invoice Return")},
-               {QStringLiteral("strUserName"), userName},
-               {QStringLiteral("intshopid"), shopId},
-               {QStringLiteral("intinvoiceid"), returnId}};
+        {QStringLiteral("strUserName"), userName}, {QStringLiteral("intshopid"), shopId},
+        {QStringLiteral("intinvoiceid"), returnId}};
     return r;
 }
 
 ReportRequest settlement(const QString &applicationFolder, qint16 companyId, qint32 settlementId,
-                         const QString &userName) {
+    const QString &userName)
+{
     ReportRequest r;
     r.path = ReportFiles::join(applicationFolder, SettlementFile);
     r.title = SettlementTitle;
     r.addParameterText(QStringLiteral("strReportname;") +
-                       QStringLiteral("Customer Settlement Report ") + QStringLiteral(";true"));
+        QStringLiteral("Customer Settlement Report ") + QStringLiteral(";true"));
     r.addParameterText(QStringLiteral("strUserName;") + userName + QStringLiteral(";True"));
     r.selectionFormula = QStringLiteral(" {vwCustomerSettlementHeader.companyid}= ") +
-                         QString::number(companyId) +
-                         QStringLiteral(" and {vwCustomerSettlementHeader.SettlementID} =") +
-                         QString::number(settlementId);
+        QString::number(companyId) +
+        QStringLiteral(" and {vwCustomerSettlementHeader.SettlementID} =") +
+        QString::number(settlementId);
     return r;
 }
 
-bool hasReport(SourceKind kind) {
+bool hasReport(SourceKind kind)
+{
     return kind != SourceKind::ShopCreditNote;
 }
 
-QString noDocumentMessage(SourceKind kind) {
+QString noDocumentMessage(SourceKind kind)
+{
     switch (kind) {
-    case SourceKind::CreditNote:
-        return QStringLiteral("Select a Debit/Credit Note number.");
-    case SourceKind::AdvanceReceipt:
-        return QStringLiteral("Select a receipt number.");
-    case SourceKind::GoodsReturn:
-        return QStringLiteral("Select Goods Return number.");
-    case SourceKind::SpecialReturn:
-        return QStringLiteral("Select a Special Return Number.");
-    case SourceKind::ShopCreditNote:
-        break;
+    case SourceKind::CreditNote: return QStringLiteral("Select a Debit/Credit Note number.");
+    case SourceKind::AdvanceReceipt: return QStringLiteral("Select a receipt number.");
+    case SourceKind::GoodsReturn: return QStringLiteral("Select Goods Return number.");
+    case SourceKind::SpecialReturn: return QStringLiteral("Select a Special Return Number.");
+    case SourceKind::ShopCreditNote: break;
     }
     return {};
 }
 
-QString routineName(SourceKind kind) {
+QString routineName(SourceKind kind)
+{
     switch (kind) {
-    case SourceKind::GoodsReturn:
-        return QStringLiteral("WIndowsprintGoodsReturn");
-    case SourceKind::SpecialReturn:
-        return QStringLiteral("WindowsPrint");
-    default:
-        return QStringLiteral("CallReportView");
+    case SourceKind::GoodsReturn: return QStringLiteral("WIndowsprintGoodsReturn");
+    case SourceKind::SpecialReturn: return QStringLiteral("WindowsPrint");
+    default: return QStringLiteral("CallReportView");
     }
 }
 
 ReportRequest forSource(SourceKind kind, const QString &applicationFolder, qint16 companyId,
-                        qint32 documentId, qint32 shopId, const QString &userName) {
+    qint32 documentId, qint32 shopId, const QString &userName)
+{
     switch (kind) {
-    case SourceKind::CreditNote:
-        return creditNote(applicationFolder, companyId, documentId);
-    case SourceKind::AdvanceReceipt:
-        return receipt(applicationFolder, companyId, documentId);
+    case SourceKind::CreditNote: return creditNote(applicationFolder, companyId, documentId);
+    case SourceKind::AdvanceReceipt: return receipt(applicationFolder, companyId, documentId);
     case SourceKind::GoodsReturn:
         return goodsReturn(applicationFolder, shopId, documentId, userName);
     case SourceKind::SpecialReturn:
         return specialReturn(applicationFolder, shopId, documentId, userName);
-    case SourceKind::ShopCreditNote:
-        break;
+    case SourceKind::ShopCreditNote: break;
     }
     throw RuntimeError(ReportFiles::ErrorNumber::BadReport, ReportFiles::ErrorSource,
-                       QStringLiteral("A shop credit note has no report"));
+        QStringLiteral("A shop credit note has no report"));
 }
 
 } // namespace ReportRequests

@@ -30,17 +30,16 @@ QString userName(Connection &connection, qint16 userId);
 // From the application folder: the credit note by a selection formula, any
 // other document by parameters 1 and 2 (company and document).
 ReportRequest CallReportView(const QString &applicationFolder, const QString &reportFile,
-                             qint16 companyId, qint32 documentId, const QString &title,
-                             bool creditNote);
+    qint16 companyId, qint32 documentId, const QString &title, bool creditNote);
 ReportRequest creditNote(const QString &applicationFolder, qint16 companyId, qint32 dcnId);
 ReportRequest receipt(const QString &applicationFolder, qint16 companyId, qint32 receiptId);
 // From the shops' folder.
-ReportRequest goodsReturn(const QString &applicationFolder, qint32 shopId, qint32 goodsReturnId,
-                          const QString &userName);
-ReportRequest specialReturn(const QString &applicationFolder, qint32 shopId, qint32 returnId,
-                            const QString &userName);
+ReportRequest goodsReturn(
+    const QString &applicationFolder, qint32 shopId, qint32 goodsReturnId, const QString &userName);
+ReportRequest specialReturn(
+    const QString &applicationFolder, qint32 shopId, qint32 returnId, const QString &userName);
 ReportRequest settlement(const QString &applicationFolder, qint16 companyId, qint32 settlementId,
-                         const QString &userName);
+    const QString &userName);
 
 // The entry window's Preview by source kind. Shop credit notes have no
 // report: nothing to show and no message.
@@ -49,6 +48,6 @@ QString noDocumentMessage(SourceKind kind);
 // The routine name under which the preview of a kind reports its errors.
 QString routineName(SourceKind kind);
 ReportRequest forSource(SourceKind kind, const QString &applicationFolder, qint16 companyId,
-                        qint32 documentId, qint32 shopId, const QString &userName);
+    qint32 documentId, qint32 shopId, const QString &userName);
 
 } // namespace ReportRequests

@@ -32,13 +32,17 @@ struct Token {
 };
 
 class Translator {
-  public:
+public:
     Translator(const QString &formula, const FieldLookup &fields, const ParameterLookup &parameters)
-        : m_text(formula), m_fields(fields), m_parameters(parameters) {
+        : m_text(formula)
+        , m_fields(fields)
+        , m_parameters(parameters)
+    {
         advance();
     }
 
-    Condition run() {
+    Condition run()
+    {
         Condition c;
         if (m_token.kind == Token::End)
             return c;
@@ -49,16 +53,18 @@ class Translator {
         return c;
     }
 
-  private:
-    [[noreturn]] void fail(const QString &what, qsizetype position = -1) const {
+private:
+    [[noreturn]] void fail(const QString &what, qsizetype position = -1) const
+    {
         const qsizetype at = position >= 0 ? position : m_token.position;
         throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
-                           QStringLiteral("Malformed selection formula at character %1: %2: %3")
-                               .arg(at + 1)
-                               .arg(what, m_text));
+            QStringLiteral("Malformed selection formula at character %1: %2: %3")
+                .arg(at + 1)
+                .arg(what, m_text));
     }
 
-    QString expression() {
+    QString expression()
+    {
         QString sql = term();
         while (m_token.kind == Token::Or) {
             advance();
@@ -67,7 +73,8 @@ class Translator {
         return sql;
     }
 
-    QString term() {
+    QString term()
+    {
         QString sql = factor();
         while (m_token.kind == Token::And) {
             advance();
@@ -76,7 +83,8 @@ class Translator {
         return sql;
     }
 
-    QString factor() {
+    QString factor()
+    {
         if (m_token.kind == Token::Not) {
             advance();
             return QStringLiteral("not ") + factor();
@@ -92,7 +100,8 @@ class Translator {
         return comparison();
     }
 
-    QString comparison() {
+    QString comparison()
+    {
         const qsizetype start = m_token.position;
         bool field = false;
         const QString left = operand(field);
@@ -106,7 +115,8 @@ class Translator {
         return left + u' ' + op + u' ' + right;
     }
 
-    QString operand(bool &field) {
+    QString operand(bool &field)
+    {
         const Token t = m_token;
         switch (t.kind) {
         case Token::Field: {
@@ -115,8 +125,8 @@ class Translator {
                 m_fields ? m_fields(t.text.left(dot), t.text.mid(dot + 1)) : std::nullopt;
             if (!sql)
                 throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
-                                   QStringLiteral("Unknown field {%1} in the selection formula: %2")
-                                       .arg(t.text, m_text));
+                    QStringLiteral("Unknown field {%1} in the selection formula: %2")
+                        .arg(t.text, m_text));
             field = true;
             advance();
             return *sql;
@@ -125,8 +135,7 @@ class Translator {
             const std::optional<QVariant> value =
                 m_parameters ? m_parameters(t.text) : std::nullopt;
             if (!value)
-                throw RuntimeError(
-                    ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
+                throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
                     QStringLiteral("Unknown parameter {?%1} in the selection formula: %2")
                         .arg(t.text, m_text));
             m_values << *value;
@@ -139,14 +148,14 @@ class Translator {
             m_values << t.value;
             advance();
             return QStringLiteral("?");
-        default:
-            fail(QStringLiteral("expected a field or a value"));
+        default: fail(QStringLiteral("expected a field or a value"));
         }
     }
 
     void advance() { m_token = next(); }
 
-    Token next() {
+    Token next()
+    {
         static const QRegularExpression fieldName(QStringLiteral(
             "^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*$"));
         static const QRegularExpression parameterName(
@@ -172,7 +181,7 @@ class Translator {
             const auto m = fieldName.match(inner);
             if (!m.hasMatch())
                 fail(QStringLiteral("{%1} is not a field written {view.column}").arg(inner),
-                     t.position);
+                    t.position);
             t.kind = Token::Field;
             t.text = m.captured(1) + u'.' + m.captured(2);
             return t;
@@ -199,7 +208,7 @@ class Translator {
             return t;
         }
         const bool signedNumber = c == u'-' && m_pos + 1 < m_text.size() &&
-                                  (m_text[m_pos + 1].isDigit() || m_text[m_pos + 1] == u'.');
+            (m_text[m_pos + 1].isDigit() || m_text[m_pos + 1] == u'.');
         if (c.isDigit() || c == u'.' || signedNumber) {
             qsizetype i = m_pos + 1;
             while (i < m_text.size() && (m_text[i].isDigit() || m_text[i] == u'.'))
@@ -267,8 +276,9 @@ class Translator {
 
 } // namespace
 
-Condition translate(const QString &formula, const FieldLookup &fields,
-                    const ParameterLookup &parameters) {
+Condition translate(
+    const QString &formula, const FieldLookup &fields, const ParameterLookup &parameters)
+{
     return Translator(formula, fields, parameters).run();
 }
 

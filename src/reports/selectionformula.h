@@ -26,7 +26,7 @@ using ParameterLookup = std::function<std::optional<QVariant>(const QString &nam
 
 // Throws a RuntimeError (ReportFiles::ErrorNumber::BadFormula) that names
 // the unknown field or the place where the formula stops making sense.
-Condition translate(const QString &formula, const FieldLookup &fields,
-                    const ParameterLookup &parameters = {});
+Condition translate(
+    const QString &formula, const FieldLookup &fields, const ParameterLookup &parameters = {});
 
 } // namespace SelectionFormula

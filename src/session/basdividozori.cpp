@@ -1,10 +1,10 @@
 #include "basdividozori.h"
 
-#include "connection.h"
 #include "calendar.h"
+#include "connection.h"
 #include "headerlists.h"
-#include "settlementlist.h"
 #include "messagebox.h"
+#include "settlementlist.h"
 #include "suitecomponents.h"
 
 #include <QApplication>
@@ -12,10 +12,17 @@
 #include <QWidget>
 #include <memory>
 
-HourGlass::HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-HourGlass::~HourGlass() { QApplication::restoreOverrideCursor(); }
+HourGlass::HourGlass()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+HourGlass::~HourGlass()
+{
+    QApplication::restoreOverrideCursor();
+}
 
-InputCursor::InputCursor() : m_pushed(QApplication::overrideCursor() != nullptr)
+InputCursor::InputCursor()
+    : m_pushed(QApplication::overrideCursor() != nullptr)
 {
     if (m_pushed)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -58,7 +65,7 @@ void LoadSession()
     GObjUserAuditing = createSuite<ClsUserAuditing>("UserAuditing.clsUserAuditing");
     Connection *connection = &adoCon();
     GObjUserAuditing->OpenObject(connection, GIntCompanyID, GIntUserID, GIntDepartmentID,
-                                 InterfaceId, QDateTime::currentDateTime());
+        InterfaceId, QDateTime::currentDateTime());
     GAdoCon = connection;
     delete GObjFormColor;
     GObjFormColor = createSuite<ClsFormcolor>("Formcolor.clsFormcolor");
@@ -76,8 +83,8 @@ qint32 reduceErrorNumber(qint32 number)
 }
 
 void ReportError(const QString &formName, qint16 userId, const QString &procedureName,
-                 qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
-                 const QString &context)
+    qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
+    const QString &context)
 {
     std::unique_ptr<ErrorDetails> details(createSuite<ErrorDetails>("ErrorHandler.ErrorDetails"));
     errorNumber = reduceErrorNumber(errorNumber);
@@ -93,11 +100,11 @@ void ReportError(const QString &formName, qint16 userId, const QString &procedur
     if (userName.isEmpty())
         userName = QString::number(userId);
     details->ErrorTrack(formName, userName, procedureName, errorNumber, errorSource,
-                        errorDescription, context, true);
+        errorDescription, context, true);
 }
 
 void ReportException(const QString &formName, const QString &procedureName,
-                     const std::exception &error, const QString &context)
+    const std::exception &error, const QString &context)
 {
     if (const auto *lost = dynamic_cast<const ConnectionLost *>(&error)) {
         qWarning("k2vs5017: %s", qPrintable(lost->description()));
@@ -128,9 +135,15 @@ void EnterToTab(int &keyCode)
     }
 }
 
-QDate GetAccountsFreezeDate() { return accountsFreezeDate(adoCon()); }
+QDate GetAccountsFreezeDate()
+{
+    return accountsFreezeDate(adoCon());
+}
 
-bool IsFrozenDate(const QDate &date) { return isFrozenDate(adoCon(), date); }
+bool IsFrozenDate(const QDate &date)
+{
+    return isFrozenDate(adoCon(), date);
+}
 
 void LoadUserGroupDepartments()
 {

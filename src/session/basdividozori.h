@@ -52,11 +52,11 @@ void LoadSession();
 // Keeps the last five digits of a provider's long error number.
 qint32 reduceErrorNumber(qint32 number);
 void ReportError(const QString &formName, qint16 userId, const QString &procedureName,
-                 qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
-                 const QString &context);
+    qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
+    const QString &context);
 // The same for a caught exception: the one path for run-time errors.
 void ReportException(const QString &formName, const QString &procedureName,
-                     const std::exception &error, const QString &context);
+    const std::exception &error, const QString &context);
 
 // Enter becomes a Tab keystroke on the focused control; the key is consumed.
 void EnterToTab(int &keyCode);
@@ -93,7 +93,7 @@ private:
 // Runs a handler body and hands any run-time error to the error reporter.
 template <typename F>
 bool trapErrors(const QString &formName, const QString &procedureName, F &&body,
-                const QString &context = BasDiviDozori::GStrMasterNewEditFlag)
+    const QString &context = BasDiviDozori::GStrMasterNewEditFlag)
 {
     try {
         body();

@@ -13,10 +13,11 @@ MessageHandler &handler()
 namespace MessageBoxes {
 
 QMessageBox::StandardButton show(QWidget *parent, const QString &text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
-                                 QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+    QMessageBox::StandardButton defaultButton)
 {
-    const MessageRequest request{BasDiviDozori::GStrMsgboxCaption, text, buttons, icon, defaultButton};
+    const MessageRequest request {
+        BasDiviDozori::GStrMsgboxCaption, text, buttons, icon, defaultButton};
     const InputCursor pointer;
     if (handler())
         return handler()(request);
@@ -27,6 +28,9 @@ QMessageBox::StandardButton show(QWidget *parent, const QString &text,
     return QMessageBox::StandardButton(box.exec());
 }
 
-void setHandler(MessageHandler h) { handler() = std::move(h); }
+void setHandler(MessageHandler h)
+{
+    handler() = std::move(h);
+}
 
 } // namespace MessageBoxes

@@ -18,9 +18,9 @@ using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRe
 
 namespace MessageBoxes {
 QMessageBox::StandardButton show(QWidget *parent, const QString &text,
-                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QMessageBox::Icon icon = QMessageBox::Information,
-                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::Icon icon = QMessageBox::Information,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 // Replaces the real box; an empty handler restores it.
 void setHandler(MessageHandler handler);
 } // namespace MessageBoxes

@@ -13,7 +13,10 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-ClsCommonDb::ClsCommonDb(QObject *parent) : QObject(parent) {}
+ClsCommonDb::ClsCommonDb(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Connection *ClsCommonDb::adocon() const
 {
@@ -28,20 +31,21 @@ void ClsCommonDb::setStrTableName(const QString &table, const QVariantList &para
 
 QString ClsCommonDb::select(const QString &columns, const QString &condition) const
 {
-    static const QRegularExpression whereWord(QStringLiteral("\\bwhere\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whereWord(
+        QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
     QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + m_table;
     if (!condition.trimmed().isEmpty())
-        sql += (m_table.contains(whereWord) ? QStringLiteral(" and (") : QStringLiteral(" where ("))
-               + condition + u')';
+        sql +=
+            (m_table.contains(whereWord) ? QStringLiteral(" and (") : QStringLiteral(" where (")) +
+            condition + u')';
     return sql;
 }
 
-QVariant ClsCommonDb::fnReturnField(const QString &expression, const QString &condition,
-                                    const QVariantList &params)
+QVariant ClsCommonDb::fnReturnField(
+    const QString &expression, const QString &condition, const QVariantList &params)
 {
-    return adocon()->scalar(select(expression, condition) + QStringLiteral(" limit 1"),
-                            m_tableParams + params);
+    return adocon()->scalar(
+        select(expression, condition) + QStringLiteral(" limit 1"), m_tableParams + params);
 }
 
 qint32 ClsCommonDb::fnGetNextMaxNo(const QString &column)
@@ -52,12 +56,11 @@ qint32 ClsCommonDb::fnGetNextMaxNo(const QString &column)
 }
 
 void ClsCommonDb::populateComboorList(QComboBox *combo, const QString &valueExpression,
-                                      const QString &displayExpression, const QString &condition,
-                                      const QVariantList &params)
+    const QString &displayExpression, const QString &condition, const QVariantList &params)
 {
-    RecordSet rs = adocon()->openRecordSet(select(valueExpression + QStringLiteral(", ") + displayExpression,
-                                                  condition),
-                                           m_tableParams + params);
+    RecordSet rs = adocon()->openRecordSet(
+        select(valueExpression + QStringLiteral(", ") + displayExpression, condition),
+        m_tableParams + params);
     const QSignalBlocker blocker(combo);
     combo->clear();
     for (; !rs.eof(); rs.moveNext())
@@ -108,7 +111,7 @@ void ClsCommonGen::textvalidatenum(QLineEdit *box, int &keyCode, int digits, int
 }
 
 void ClsUserAuditing::OpenObject(Connection *&connection, qint16 companyId, qint16 userId,
-                                 qint32 departmentId, qint16 interfaceId, const QDateTime &when)
+    qint32 departmentId, qint16 interfaceId, const QDateTime &when)
 {
     m_connection = connection;
     m_companyId = companyId;
@@ -144,7 +147,8 @@ QHash<QString, QString> ClsUserAuditing::controlValues(QWidget *window)
             for (int r = 0; r < m->rowCount(); ++r)
                 for (int c = 0; c < m->columnCount(); ++c) {
                     const QModelIndex i = m->index(r, c);
-                    all += i.data().toString() + u'\x1f' + i.data(Qt::CheckStateRole).toString() + u'\x1e';
+                    all += i.data().toString() + u'\x1f' + i.data(Qt::CheckStateRole).toString() +
+                        u'\x1e';
                 }
             values.insert(name, all);
         }
@@ -152,7 +156,10 @@ QHash<QString, QString> ClsUserAuditing::controlValues(QWidget *window)
     return values;
 }
 
-void ClsUserAuditing::SaveInToTag(QWidget *window) { m_tags.insert(window, controlValues(window)); }
+void ClsUserAuditing::SaveInToTag(QWidget *window)
+{
+    m_tags.insert(window, controlValues(window));
+}
 
 bool ClsUserAuditing::DataChanged(QWidget *window) const
 {
@@ -162,7 +169,7 @@ bool ClsUserAuditing::DataChanged(QWidget *window) const
 
 AuditRecord ClsUserAuditing::record(QWidget *window) const
 {
-    AuditRecord r{m_companyId, m_userId, m_departmentId, m_interfaceId, LoggedTime, {}};
+    AuditRecord r {m_companyId, m_userId, m_departmentId, m_interfaceId, LoggedTime, {}};
     if (window) {
         const auto values = controlValues(window);
         QStringList names = values.keys();
@@ -174,12 +181,12 @@ AuditRecord ClsUserAuditing::record(QWidget *window) const
     return r;
 }
 
-void ClsUserAuditing::SaveUserAuditingInfo(qint32 recordId, const QString &recordNo, bool saved,
-                                           const QString &mode, QWidget *window)
+void ClsUserAuditing::SaveUserAuditingInfo(
+    qint32 recordId, const QString &recordNo, bool saved, const QString &mode, QWidget *window)
 {
     Q_UNUSED(saved);
     writeAudit(m_connection ? *m_connection : BasDiviDozori::adoCon(), record(window), recordId,
-               recordNo, mode);
+        recordNo, mode);
 }
 
 void ClsFormcolor::Applyformcolor(QWidget *window)
@@ -190,8 +197,8 @@ void ClsFormcolor::Applyformcolor(QWidget *window)
     window->setAutoFillBackground(true);
 }
 
-void ClsMasterGridSetting::fnGridSettings(qint16 userId, qint16 companyId, FlexGrid *grid,
-                                          Connection *&connection, bool apply)
+void ClsMasterGridSetting::fnGridSettings(
+    qint16 userId, qint16 companyId, FlexGrid *grid, Connection *&connection, bool apply)
 {
     if (!apply || !connection || !grid)
         return;
@@ -206,8 +213,8 @@ void ClsMasterGridSetting::fnGridSettings(qint16 userId, qint16 companyId, FlexG
     }
 }
 
-void ClsMasterGridSetting::saveGridSettings(qint16 userId, qint16 companyId, FlexGrid *grid,
-                                            Connection &connection)
+void ClsMasterGridSetting::saveGridSettings(
+    qint16 userId, qint16 companyId, FlexGrid *grid, Connection &connection)
 {
     if (!connection.isOpen() || connection.inTransaction())
         return;
@@ -220,40 +227,41 @@ void ClsMasterGridSetting::saveGridSettings(qint16 userId, qint16 companyId, Fle
                                           "values (?, ?, ?, ?, ?) "
                                           "on conflict (userid, companyid, gridname, columnno) "
                                           "do update set columnwidth = excluded.columnwidth"),
-                           {userId, companyId, grid->objectName(), c, grid->colWidth(c)});
-    connection.execute(QStringLiteral("delete from amastergridsettings "
-                                      "where userid = ? and companyid = ? and gridname = ? and columnno >= ?"),
-                       {userId, companyId, grid->objectName(), grid->cols()});
+            {userId, companyId, grid->objectName(), c, grid->colWidth(c)});
+    connection.execute(
+        QStringLiteral("delete from amastergridsettings "
+                       "where userid = ? and companyid = ? and gridname = ? and columnno >= ?"),
+        {userId, companyId, grid->objectName(), grid->cols()});
     transaction.commit();
 }
 
 void ErrorDetails::ErrorTrack(const QString &formName, const QString &userName,
-                              const QString &procedureName, qint32 errorNumber,
-                              const QString &errorSource, const QString &errorDescription,
-                              const QString &context, bool show)
+    const QString &procedureName, qint32 errorNumber, const QString &errorSource,
+    const QString &errorDescription, const QString &context, bool show)
 {
     qWarning("k2vs5017: error %d in %s.%s: %s", errorNumber, qPrintable(formName.trimmed()),
-             qPrintable(procedureName.trimmed()), qPrintable(errorDescription));
+        qPrintable(procedureName.trimmed()), qPrintable(errorDescription));
     Connection &connection = BasDiviDozori::adoCon();
     // A record written inside an open transaction would vanish with its rollback.
     if (connection.isOpen() && !connection.inTransaction()) {
         try {
             connection.execute(
-                QStringLiteral("insert into aerrorlog (loggedat, formname, username, procedurename, "
-                               "errornumber, errorsource, errordescription, context) "
-                               "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "insert into aerrorlog (loggedat, formname, username, procedurename, "
+                    "errornumber, errorsource, errordescription, context) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {QDateTime::currentDateTime(), formName, userName, procedureName, errorNumber,
-                 errorSource, errorDescription.left(4000), context});
+                    errorSource, errorDescription.left(4000), context});
         } catch (const DbError &) {
             // The log is best effort; the user still sees the error below.
         }
     }
     if (show)
         MessageBoxes::show(nullptr,
-                           QStringLiteral("Error %1 in %2 (%3):\n%4")
-                               .arg(errorNumber)
-                               .arg(procedureName.trimmed(), formName.trimmed(), errorDescription),
-                           QMessageBox::Ok, QMessageBox::Critical);
+            QStringLiteral("Error %1 in %2 (%3):\n%4")
+                .arg(errorNumber)
+                .arg(procedureName.trimmed(), formName.trimmed(), errorDescription),
+            QMessageBox::Ok, QMessageBox::Critical);
 }
 
 QObject *createSuiteObject(const QString &progId, QObject *parent)

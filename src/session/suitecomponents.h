@@ -40,13 +40,13 @@ public:
     QString strTableName() const { return m_table; }
 
     // First row's value of the expression; null when there is no row.
-    QVariant fnReturnField(const QString &expression, const QString &condition = {},
-                           const QVariantList &params = {});
+    QVariant fnReturnField(
+        const QString &expression, const QString &condition = {}, const QVariantList &params = {});
     // Highest value of the column in the table's rows plus one.
     qint32 fnGetNextMaxNo(const QString &column);
     void populateComboorList(QComboBox *combo, const QString &valueExpression,
-                             const QString &displayExpression, const QString &condition = {},
-                             const QVariantList &params = {});
+        const QString &displayExpression, const QString &condition = {},
+        const QVariantList &params = {});
     void fnInsertListview(InvoiceListTarget &list, int, const InvoiceLine &row);
 
 private:
@@ -72,12 +72,12 @@ class ClsUserAuditing : public QObject {
 public:
     using QObject::QObject;
     void OpenObject(Connection *&connection, qint16 companyId, qint16 userId, qint32 departmentId,
-                    qint16 interfaceId, const QDateTime &when);
+        qint16 interfaceId, const QDateTime &when);
     QDateTime LoggedTime;
     void SaveInToTag(QWidget *window);
     bool DataChanged(QWidget *window) const;
     void SaveUserAuditingInfo(qint32 recordId, const QString &recordNo, bool saved,
-                              const QString &mode, QWidget *window = nullptr);
+        const QString &mode, QWidget *window = nullptr);
     // What SaveUserAuditingInfo would record, for a writer that records it
     // inside its own transaction.
     AuditRecord record(QWidget *window = nullptr) const;
@@ -104,8 +104,8 @@ class ClsMasterGridSetting : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    void fnGridSettings(qint16 userId, qint16 companyId, FlexGrid *grid, Connection *&connection,
-                        bool apply);
+    void fnGridSettings(
+        qint16 userId, qint16 companyId, FlexGrid *grid, Connection *&connection, bool apply);
     // Keeps the user's column widths for the next time the grid opens.
     void saveGridSettings(qint16 userId, qint16 companyId, FlexGrid *grid, Connection &connection);
 };
@@ -115,8 +115,8 @@ class ErrorDetails : public QObject {
 public:
     using QObject::QObject;
     void ErrorTrack(const QString &formName, const QString &userName, const QString &procedureName,
-                    qint32 errorNumber, const QString &errorSource, const QString &errorDescription,
-                    const QString &context, bool show);
+        qint32 errorNumber, const QString &errorSource, const QString &errorDescription,
+        const QString &context, bool show);
 };
 
 // Creates a suite component by ProgID, compared without regard to case;

@@ -30,8 +30,7 @@ void pourFromTop(QList<InvoiceLine> &lines, Money source)
     }
 }
 
-Money rebalance(QList<InvoiceLine> &lines, const QList<bool> &ticked, int changedLine,
-                Money source)
+Money rebalance(QList<InvoiceLine> &lines, const QList<bool> &ticked, int changedLine, Money source)
 {
     const InvoiceLine changed = lines.value(changedLine);
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -17,7 +17,7 @@ void pourFromTop(QList<InvoiceLine> &lines, Money source);
 
 // A line was ticked or cleared in manual mode: the ticked lines are served
 // from the top; returns the new total.
-Money rebalance(QList<InvoiceLine> &lines, const QList<bool> &ticked, int changedLine,
-                Money source);
+Money rebalance(
+    QList<InvoiceLine> &lines, const QList<bool> &ticked, int changedLine, Money source);
 
 } // namespace Allocation

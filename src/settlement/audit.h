@@ -12,8 +12,8 @@ struct AuditRecord {
     qint32 departmentId = 0;
     qint16 interfaceId = 0;
     QDateTime loggedTime; // when the user pressed New or Edit
-    QString details;      // the window's values, as the auditing component reads them
+    QString details; // the window's values, as the auditing component reads them
 };
 
 void writeAudit(Connection &connection, const AuditRecord &record, qint32 recordId,
-                const QString &recordNo, const QString &mode);
+    const QString &recordNo, const QString &mode);

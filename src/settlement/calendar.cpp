@@ -19,6 +19,6 @@ qint16 financialYearOf(Connection &c, const QDate &date)
 {
     return qint16(c.scalar(QStringLiteral("select financialid from vwfinyearperiod "
                                           "where ? between sdate and edate limit 1"),
-                           {date})
+                       {date})
                       .toInt());
 }

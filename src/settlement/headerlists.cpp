@@ -18,8 +18,9 @@ QList<qint32> userGroupDepartments(Connection &c, qint16 userGroupId)
 {
     QList<qint32> ids;
     RecordSet rs = c.openRecordSet(
-        QStringLiteral("select DepartmentID, DepartmentName from adepartmentmaster where DepartmentID in "
-                       "(select deptid from AuserGroupDeptDetails where UserGroupID = ?)"),
+        QStringLiteral(
+            "select DepartmentID, DepartmentName from adepartmentmaster where DepartmentID in "
+            "(select deptid from AuserGroupDeptDetails where UserGroupID = ?)"),
         {userGroupId});
     for (; !rs.eof(); rs.moveNext())
         ids << rs.field(0).toInt();
@@ -37,10 +38,10 @@ ListItems departments(Connection &c, const QList<qint32> &ids)
         params << id;
     }
     return items(c,
-                 QStringLiteral("select departmentid, departmentName from aDepartmentMaster "
-                                "where departmentid in (") +
-                     marks.join(u',') + u')',
-                 params);
+        QStringLiteral("select departmentid, departmentName from aDepartmentMaster "
+                       "where departmentid in (") +
+            marks.join(u',') + u')',
+        params);
 }
 
 ListItems customers(Connection &c, const SessionValues &s, bool newSettlement)
@@ -48,22 +49,23 @@ ListItems customers(Connection &c, const SessionValues &s, bool newSettlement)
     ListItems list;
     if (newSettlement && s.departmentId > 0)
         list = items(c,
-                     QStringLiteral(
-                         "select distinct(c.customerid), c.customername || '--->' || b.currencyname "
-                         "from acustomermaster c, ashopcustomerdetails sc, ashops s, adepartmentmaster d, "
-                         "acurrencymaster b, aUserGroupCusGroupDetails ucg where c.CompanyID = s.CompanyID "
-                         "and s.ShopID = sc.ShopID and sc.CustomerID = c.CustomerID "
-                         "and d.DepartmentID = s.DepartmentID and d.CompanyID = s.CompanyID "
-                         "and d.DepartmentID = ? and d.CompanyID = ? and c.currencyid = b.currencyid "
-                         "and c.customerid = ucg.cusgroupid and ucg.usergroupid = ?"),
-                     {s.departmentId, s.companyId, s.userGroupId});
+            QStringLiteral(
+                "select distinct(c.customerid), c.customername || '--->' || b.currencyname "
+                "from acustomermaster c, ashopcustomerdetails sc, ashops s, adepartmentmaster d, "
+                "acurrencymaster b, aUserGroupCusGroupDetails ucg where c.CompanyID = s.CompanyID "
+                "and s.ShopID = sc.ShopID and sc.CustomerID = c.CustomerID "
+                "and d.DepartmentID = s.DepartmentID and d.CompanyID = s.CompanyID "
+                "and d.DepartmentID = ? and d.CompanyID = ? and c.currencyid = b.currencyid "
+                "and c.customerid = ucg.cusgroupid and ucg.usergroupid = ?"),
+            {s.departmentId, s.companyId, s.userGroupId});
     if (list.isEmpty())
         list = items(c,
-                     QStringLiteral("select c.customerid, c.customername || '--->' || b.currencyname "
-                                    "from acustomermaster c, acurrencymaster b, aUserGroupCusGroupDetails ucg "
-                                    "where c.CompanyID = ? and c.currencyid = b.currencyid "
-                                    "and c.customerid = ucg.cusgroupid and ucg.usergroupid = ?"),
-                     {s.companyId, s.userGroupId});
+            QStringLiteral(
+                "select c.customerid, c.customername || '--->' || b.currencyname "
+                "from acustomermaster c, acurrencymaster b, aUserGroupCusGroupDetails ucg "
+                "where c.CompanyID = ? and c.currencyid = b.currencyid "
+                "and c.customerid = ucg.cusgroupid and ucg.usergroupid = ?"),
+            {s.companyId, s.userGroupId});
     return list;
 }
 

@@ -1,7 +1,7 @@
 #include "invoiceline.h"
 
-std::optional<SettlementDetail> detailFromLine(const InvoiceLine &line, qint16 companyId,
-                                               qint32 csid, qint16 number)
+std::optional<SettlementDetail> detailFromLine(
+    const InvoiceLine &line, qint16 companyId, qint32 csid, qint16 number)
 {
     if (line.settleAmount.isZero())
         return std::nullopt;

@@ -23,12 +23,12 @@ struct InvoiceLine {
     bool sameInvoice(const InvoiceLine &other) const
     {
         return invoiceId == other.invoiceId && invoiceType == other.invoiceType &&
-               shopId == other.shopId;
+            shopId == other.shopId;
     }
 };
 
 Q_DECLARE_TYPEINFO(InvoiceLine, Q_RELOCATABLE_TYPE);
 
 // The detail row a line is saved as; nothing for a line that settles nothing.
-std::optional<SettlementDetail> detailFromLine(const InvoiceLine &line, qint16 companyId,
-                                               qint32 csid, qint16 number);
+std::optional<SettlementDetail> detailFromLine(
+    const InvoiceLine &line, qint16 companyId, qint32 csid, qint16 number);

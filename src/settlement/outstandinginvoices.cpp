@@ -2,8 +2,8 @@
 
 #include "textforms.h"
 
-BoundQuery spCustomerSettlementQuery(const Connection &connection, qint32 customerId,
-                                     qint32 departmentId, qint16 companyId)
+BoundQuery spCustomerSettlementQuery(
+    const Connection &connection, qint32 customerId, qint32 departmentId, qint16 companyId)
 {
     return {QStringLiteral(
                 "select location as Location, invoiceno as InvoiceNo, invoicedate as InvoiceDate, "
@@ -12,26 +12,26 @@ BoundQuery spCustomerSettlementQuery(const Connection &connection, qint32 custom
                 "from vwcustomeropeninvoices "
                 "where customerid = ? and companyid = ? "
                 "and (departmentid = ? or departmentid is null or ? = 0) and openamount > 0.00495 "
-                "order by invoicedate, ") + connection.textOrder(QStringLiteral("invoicetype")) +
-                QStringLiteral(", shopid, invoiceid"),
-            {customerId, companyId, departmentId, departmentId}};
+                "order by invoicedate, ") +
+            connection.textOrder(QStringLiteral("invoicetype")) +
+            QStringLiteral(", shopid, invoiceid"),
+        {customerId, companyId, departmentId, departmentId}};
 }
 
-RecordSet spCustomerSettlement(Connection &connection, qint32 customerId, qint32 departmentId,
-                               qint16 companyId)
+RecordSet spCustomerSettlement(
+    Connection &connection, qint32 customerId, qint32 departmentId, qint16 companyId)
 {
     const BoundQuery q = spCustomerSettlementQuery(connection, customerId, departmentId, companyId);
     return connection.openRecordSet(q.sql, q.params);
 }
 
 void outstandingInvoices(Connection &connection, qint32 customerId, qint32 departmentId,
-                         qint16 companyId, const QDate &settlementDate, int lastSlNo,
-                         QList<InvoiceLine> &lines)
+    qint16 companyId, const QDate &settlementDate, int lastSlNo, QList<InvoiceLine> &lines)
 {
     RecordSet rs = spCustomerSettlement(connection, customerId, departmentId, companyId);
     enum { Loc, No, Date, Amount, Settle, Id, Type, Shop };
-    const char *const names[] = {"Location",     "InvoiceNo", "InvoiceDate", "Invoiceamount",
-                                 "SettleAmount", "InvoiceID", "InvoiceType", "shopid"};
+    const char *const names[] = {"Location", "InvoiceNo", "InvoiceDate", "Invoiceamount",
+        "SettleAmount", "InvoiceID", "InvoiceType", "shopid"};
     int at[8];
     for (int i = 0; i < 8; ++i)
         at[i] = rs.indexOf(QLatin1String(names[i]));

@@ -7,7 +7,8 @@
 class SaveRefusal : public std::runtime_error {
 public:
     explicit SaveRefusal(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
     {
     }
     const QString &message() const { return m_message; }

@@ -8,7 +8,8 @@ namespace Rights {
 std::optional<QString> read(Connection &c, qint16 userId)
 {
     RecordSet rs = c.openRecordSet(
-        QStringLiteral("select functionrights from auserrights where userid = ? and interfaceid = ?"),
+        QStringLiteral(
+            "select functionrights from auserrights where userid = ? and interfaceid = ?"),
         {userId, InterfaceId});
     if (rs.eof())
         return std::nullopt;
@@ -25,7 +26,7 @@ bool has(const QString &rights, const QString &letter)
 Commands commands(const QString &rights)
 {
     return {has(rights, QStringLiteral("N")), has(rights, QStringLiteral("E")),
-            has(rights, QStringLiteral("D")), has(rights, QStringLiteral("P"))};
+        has(rights, QStringLiteral("D")), has(rights, QStringLiteral("P"))};
 }
 
 bool mayDelete(const QString &rights, bool cancelled, bool frozen)

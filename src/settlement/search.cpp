@@ -11,7 +11,8 @@ namespace {
 // Upper case one code unit at a time: the length stays, so the first n
 // characters of a cell fold to the first n characters of its folded text,
 // and the search's prefixes follow the sort's order.
-QString folded(QStringView text) {
+QString folded(QStringView text)
+{
     QString s(text.size(), Qt::Uninitialized);
     QChar *out = s.data();
     for (const QChar c : text)
@@ -19,7 +20,8 @@ QString folded(QStringView text) {
     return s;
 }
 
-int compareFolded(QStringView a, QStringView b) {
+int compareFolded(QStringView a, QStringView b)
+{
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = a[i].toUpper().unicode(), y = b[i].toUpper().unicode();
@@ -34,7 +36,8 @@ struct GenericKey {
     QString text; // folded, for cells that are no number
 };
 
-GenericKey genericKey(QStringView cell) {
+GenericKey genericKey(QStringView cell)
+{
     const QStringView trimmed = cell.trimmed();
     GenericKey key;
     key.number = TextForms::convert(trimmed);
@@ -43,7 +46,8 @@ GenericKey genericKey(QStringView cell) {
     return key;
 }
 
-int compareGeneric(const GenericKey &a, const GenericKey &b) {
+int compareGeneric(const GenericKey &a, const GenericKey &b)
+{
     if (a.number && b.number)
         return *a.number < *b.number ? -1 : (*b.number < *a.number ? 1 : 0);
     if (a.number || b.number)
@@ -51,10 +55,12 @@ int compareGeneric(const GenericKey &a, const GenericKey &b) {
     return QStringView(a.text).compare(QStringView(b.text));
 }
 
-bool isGeneric(SortMode mode) {
+bool isGeneric(SortMode mode)
+{
     return mode == SortMode::GenericAscending || mode == SortMode::GenericDescending;
 }
-bool isDescending(SortMode mode) {
+bool isDescending(SortMode mode)
+{
     return mode == SortMode::GenericDescending || mode == SortMode::StringDescending;
 }
 
@@ -83,47 +89,54 @@ const char *const ListSelect =
     "and cs.FinancialID = ? ";
 
 // A date as day, month and year with the separator, like the grid shows it.
-QString dateText(const Connection &connection, const QString &column, QChar separator) {
+QString dateText(const Connection &connection, const QString &column, QChar separator)
+{
     if (connection.engine() == Connection::Engine::PostgreSQL)
         return QStringLiteral("to_char(%1, 'DD%2MM%2YYYY')").arg(column, QString(separator));
     // SQLite keeps dates as ISO text.
     return QStringLiteral(
-               "substr(%1, 9, 2) || '%2' || substr(%1, 6, 2) || '%2' || substr(%1, 1, 4)")
+        "substr(%1, 9, 2) || '%2' || substr(%1, 6, 2) || '%2' || substr(%1, 1, 4)")
         .arg(column, QString(separator));
 }
 
 // Texts compare without regard to case on both engines, as the suite's
 // server compared them; SQLite's like already does.
-QString containsCondition(const Connection &connection, const QString &expression) {
+QString containsCondition(const Connection &connection, const QString &expression)
+{
     const bool postgres = connection.engine() == Connection::Engine::PostgreSQL;
-    return expression + (postgres ? QStringLiteral(" ilike ? escape '\\'")
-                                  : QStringLiteral(" like ? escape '\\'"));
+    return expression +
+        (postgres ? QStringLiteral(" ilike ? escape '\\'") : QStringLiteral(" like ? escape '\\'"));
 }
 
 } // namespace
 
-bool isNumeric(QStringView text) {
+bool isNumeric(QStringView text)
+{
     return TextForms::convert(text.trimmed()).has_value();
 }
 
-int sortColumn(const QString &heading, int column) {
+int sortColumn(const QString &heading, int column)
+{
     return heading.contains(u"date", Qt::CaseInsensitive) ? 1 : column;
 }
 
-SortMode sortMode(bool ascending, QStringView currentCell) {
+SortMode sortMode(bool ascending, QStringView currentCell)
+{
     const bool numeric = isNumeric(currentCell);
     if (ascending)
         return numeric ? SortMode::GenericAscending : SortMode::StringAscending;
     return numeric ? SortMode::GenericDescending : SortMode::StringDescending;
 }
 
-int compareCells(SortMode mode, QStringView a, QStringView b) {
+int compareCells(SortMode mode, QStringView a, QStringView b)
+{
     const int c = isGeneric(mode) ? compareGeneric(genericKey(a), genericKey(b))
                                   : compareFolded(a.trimmed(), b.trimmed());
     return isDescending(mode) ? -c : c;
 }
 
-std::vector<int> sortedRows(int first, int last, const CellReader &cell, SortMode mode) {
+std::vector<int> sortedRows(int first, int last, const CellReader &cell, SortMode mode)
+{
     // Each cell is read and folded once; the sort then compares plain keys.
     const int count = std::max(0, last - first + 1);
     std::vector<int> order(count);
@@ -152,7 +165,8 @@ std::vector<int> sortedRows(int first, int last, const CellReader &cell, SortMod
     return order;
 }
 
-std::optional<int> findFirst(int rows, const CellReader &cell, const QString &typed) {
+std::optional<int> findFirst(int rows, const CellReader &cell, const QString &typed)
+{
     const int first = 1, last = rows - 1;
     if (last < first)
         return std::nullopt;
@@ -184,7 +198,8 @@ std::optional<int> findFirst(int rows, const CellReader &cell, const QString &ty
     return found;
 }
 
-QString containsPattern(const QString &text) {
+QString containsPattern(const QString &text)
+{
     QString escaped;
     escaped.reserve(text.size() + 2);
     escaped += u'%';
@@ -197,7 +212,8 @@ QString containsPattern(const QString &text) {
     return escaped;
 }
 
-std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request) {
+std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request)
+{
     BoundQuery q;
     q.sql = QString::fromLatin1(ListSelect);
     q.params << request.companyId << request.financialId;
@@ -226,7 +242,7 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
         } else if (heading == u"Ref No") {
             QStringList any;
             for (const char *column :
-                 {"r.ReceiptNo", "dcn.dcnno", "g.grnhgoodsreturnnoteno", "spi.IhInvoiceNo"}) {
+                {"r.ReceiptNo", "dcn.dcnno", "g.grnhgoodsreturnnoteno", "spi.IhInvoiceNo"}) {
                 any << containsCondition(connection, QLatin1String(column));
                 q.params << pattern;
             }
@@ -245,8 +261,8 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
     }
     // The highest numbers: longer numbers after shorter ones, then by text.
     q.sql += QStringLiteral("order by length(cs.CSNo) desc, ") +
-             connection.textOrder(QStringLiteral("cs.CSNo")) +
-             QStringLiteral(" desc limit %1").arg(MaxSearchRows);
+        connection.textOrder(QStringLiteral("cs.CSNo")) +
+        QStringLiteral(" desc limit %1").arg(MaxSearchRows);
     return q;
 }
 

@@ -57,9 +57,9 @@ struct Request {
     qint16 companyId = 0;
     qint16 departmentId = 0; // 0: every department
     qint16 financialId = 0;
-    QDate fromDate;  // the browser's window, used when the text is empty
+    QDate fromDate; // the browser's window, used when the text is empty
     QString heading; // the chosen column's heading
-    QString text;    // as typed
+    QString text; // as typed
 };
 
 // The statement for Search All: the company's settlements of the year that

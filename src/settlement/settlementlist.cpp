@@ -18,8 +18,10 @@ BoundQuery query(const Connection &connection, const SessionValues &s, const QDa
         "c.CustomerName, "
         "case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled "
         "from CustomerSettlementHeader cs "
-        "left outer join Receiptvoucherheader r on cs.companyid = r.companyid and cs.receiptid = r.receiptid "
-        "left outer join debitcreditnote dcn on cs.companyid = dcn.dcncompanyid and cs.dcnid = dcn.dcnid "
+        "left outer join Receiptvoucherheader r on cs.companyid = r.companyid and cs.receiptid = "
+        "r.receiptid "
+        "left outer join debitcreditnote dcn on cs.companyid = dcn.dcncompanyid and cs.dcnid = "
+        "dcn.dcnid "
         "left outer join losgoodsreturnnoteheader g on cs.companyid = g.GrnCompanyID "
         "and cs.shopid = g.grnhshopid and cs.losGoodsreturnnoteID = g.GrnhGoodsreturnnoteID "
         "left outer join losSpecialInvoiceHeader spi on cs.shopid = spi.ihshopid "
@@ -35,27 +37,30 @@ BoundQuery query(const Connection &connection, const SessionValues &s, const QDa
     q.sql += QStringLiteral("and cs.FinancialID = ? ");
     q.params << s.financialId;
     // Shorter numbers first, then by text: 9 before 10.
-    q.sql += QStringLiteral("order by length(cs.CSNo), ") + connection.textOrder(QStringLiteral("cs.CSNo"));
+    q.sql += QStringLiteral("order by length(cs.CSNo), ") +
+        connection.textOrder(QStringLiteral("cs.CSNo"));
     return q;
 }
 
 qint16 previousDays(Connection &c, qint16 companyId)
 {
     return qint16(
-        c.scalar(QStringLiteral("select noofpreviousdays from aSettings where companyid = ? limit 1"),
-                 {companyId})
+        c.scalar(
+             QStringLiteral("select noofpreviousdays from aSettings where companyid = ? limit 1"),
+             {companyId})
             .toInt());
 }
 
 qint16 userGroup(Connection &c, qint16 userId)
 {
     return qint16(
-        c.scalar(QStringLiteral("select usergroupid from ausers where userid = ? limit 1"), {userId})
+        c.scalar(
+             QStringLiteral("select usergroupid from ausers where userid = ? limit 1"), {userId})
             .toInt());
 }
 
 int fetchEach(Connection &c, const BoundQuery &q, const std::function<void(QStringList &&)> &row,
-              const std::function<void()> &progress)
+    const std::function<void()> &progress)
 {
     RecordSet rs = c.openRecordSet(q.sql, q.params);
     const int fields = rs.fieldCount();
@@ -65,7 +70,8 @@ int fetchEach(Connection &c, const BoundQuery &q, const std::function<void(QStri
         cells.reserve(fields);
         for (int i = 0; i < fields; ++i) {
             const QVariant v = rs.field(i);
-            cells.append(i == Date ? TextForms::date(TextForms::toDate(v)) : TextForms::fieldText(v));
+            cells.append(
+                i == Date ? TextForms::date(TextForms::toDate(v)) : TextForms::fieldText(v));
         }
         row(std::move(cells));
         if (progress && ++count % 100 == 0)
@@ -96,12 +102,13 @@ QStringList headings(Connection &c, const QString &tableName)
     return list;
 }
 
-BoundQuery narrowed(const BoundQuery &listQuery, const QString &condition, const QVariantList &params)
+BoundQuery narrowed(
+    const BoundQuery &listQuery, const QString &condition, const QVariantList &params)
 {
-    static const QRegularExpression orderBy(QStringLiteral("order\\s+by"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whereWord(QStringLiteral("\\bwhere\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderBy(
+        QStringLiteral("order\\s+by"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whereWord(
+        QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
     QString sql = listQuery.sql;
     const auto match = orderBy.match(sql);
     if (match.hasMatch())

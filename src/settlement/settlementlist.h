@@ -26,17 +26,17 @@ struct Rows {
     QList<QStringList> rows;
 };
 // Rows of a list query as cell texts; `progress` runs every 100 rows.
-Rows fetch(Connection &connection, const BoundQuery &query,
-           const std::function<void()> &progress = {});
+Rows fetch(
+    Connection &connection, const BoundQuery &query, const std::function<void()> &progress = {});
 // The same, each row handed over as it is read, so a long list is not held twice.
 // Returns the number of fields.
 int fetchEach(Connection &connection, const BoundQuery &query,
-              const std::function<void(QStringList &&cells)> &row,
-              const std::function<void()> &progress = {});
+    const std::function<void(QStringList &&cells)> &row,
+    const std::function<void()> &progress = {});
 // The headings of a table's columns after the hidden id, in column order.
 QStringList headings(Connection &connection, const QString &tableName);
 // The list query narrowed by a condition, its order dropped: one settlement's row.
-BoundQuery narrowed(const BoundQuery &listQuery, const QString &condition,
-                    const QVariantList &params);
+BoundQuery narrowed(
+    const BoundQuery &listQuery, const QString &condition, const QVariantList &params);
 
 } // namespace SettlementList

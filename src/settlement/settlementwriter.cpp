@@ -1,8 +1,8 @@
 #include "settlementwriter.h"
 
 #include "numbering.h"
-#include "settling.h"
 #include "session.h"
+#include "settling.h"
 #include "sources.h"
 #include "textforms.h"
 
@@ -23,11 +23,15 @@ template <typename F> void inRoutine(const char *routine, F &&body)
     } catch (const RuntimeError &e) {
         throw SaveFailure(QLatin1String(routine), e);
     } catch (const std::overflow_error &) {
-        throw SaveFailure(QLatin1String(routine), RuntimeError(6, QStringLiteral("DiviDozori"), QStringLiteral("Overflow")));
+        throw SaveFailure(QLatin1String(routine),
+            RuntimeError(6, QStringLiteral("DiviDozori"), QStringLiteral("Overflow")));
     }
 }
 
-QVariant money(Money m) { return QVariant::fromValue(m); }
+QVariant money(Money m)
+{
+    return QVariant::fromValue(m);
+}
 
 // The kinds whose invoices keep a settled amount, in the kind table's order.
 QList<InvoiceKind> adjustedKinds()
@@ -45,13 +49,15 @@ QString adjustStatement(const InvoiceKindInfo &k, int rows)
 {
     QStringList values;
     for (int i = 0; i < rows; ++i)
-        values << QStringLiteral("(cast(? as numeric), cast(? as numeric), cast(? as integer), cast(? as integer))");
+        values << QStringLiteral(
+            "(cast(? as numeric), cast(? as numeric), cast(? as integer), cast(? as integer))");
     // Rounded to the stored scale so running totals never drift; an empty
     // settled amount counts as zero instead of swallowing the change.
     return QStringLiteral("update %1 set %2 = round(coalesce(%2, 0) - v.column1 + v.column2, 4) "
                           "from (values %5) as v where %3 = v.column3 and %4 = v.column4")
-        .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn), QLatin1String(k.idColumn),
-             QLatin1String(k.shopColumn), values.join(QStringLiteral(", ")));
+        .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn),
+            QLatin1String(k.idColumn), QLatin1String(k.shopColumn),
+            values.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -78,12 +84,12 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
                                            "where csid = ? and companyid = ?")
                                 .arg(m_c.dialect().localTimestamp()),
-                            {draft.settlementId, draft.companyId});
+                    {draft.settlementId, draft.companyId});
             else if (draft.departmentChosen)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1, "
                                            "DepartmentID = ? where csid = ? and companyid = ?")
                                 .arg(m_c.dialect().localTimestamp()),
-                            {*draft.departmentChosen, draft.settlementId, draft.companyId});
+                    {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
         transaction.commit();
@@ -93,21 +99,28 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 {
     inRoutine("UpdateSettlementHeader", [&] {
-        draft.settlementId = m_c.scalar(QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
-                                                       "where companyid = ?"),
-                                        {draft.companyId}).toInt();
+        draft.settlementId =
+            m_c.scalar(
+                   QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
+                                  "where companyid = ?"),
+                   {draft.companyId})
+                .toInt();
         inRoutine("GenerateSettlementNo", [&] {
-            draft.settlementNo = Numbering::GenerateSettlementNo(
-                m_c, {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0), draft.sessionDepartment});
+            draft.settlementNo = Numbering::GenerateSettlementNo(m_c,
+                {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0),
+                    draft.sessionDepartment});
         });
         const QString column = QLatin1String(sourceKindInfo(draft.kind).column);
-        m_c.execute(QStringLiteral("insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
-                                   "departmentid, shopid, %1, Cancelled, financialid) "
-                                   "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
-                        .arg(column),
-                    {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
-                     draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
-                     draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId, draft.financialYear});
+        m_c.execute(
+            QStringLiteral(
+                "insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
+                "departmentid, shopid, %1, Cancelled, financialid) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+                .arg(column),
+            {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
+                draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
+                draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId,
+                draft.financialYear});
     });
 }
 
@@ -147,7 +160,7 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
             const auto kind = row.kind();
             if (!kind || !invoiceKindInfo(*kind).settledTable)
                 continue;
-            const QPair<int, int> key{row.invoiceId, row.shopId};
+            const QPair<int, int> key {row.invoiceId, row.shopId};
             Change &change = changes[int(*kind)][key];
             // An invoice listed twice gives back its old amount once.
             change.old += saved.take({int(*kind), key});
@@ -170,7 +183,8 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
                 pending = 0;
             };
             for (auto it = byInvoice.cbegin(); it != byInvoice.cend(); ++it) {
-                values << money(it.value().old) << money(it.value().added) << it.key().first << it.key().second;
+                values << money(it.value().old) << money(it.value().added) << it.key().first
+                       << it.key().second;
                 if (++pending == m_batchRows)
                     flush();
             }
@@ -183,8 +197,10 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
 {
     inRoutine("UpdateSettlementDetail", [&] {
         if (draft.edit)
-            m_c.execute(QStringLiteral("delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
-                        {draft.companyId, draft.settlementId});
+            m_c.execute(
+                QStringLiteral(
+                    "delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
+                {draft.companyId, draft.settlementId});
         // Lines are numbered in list order, then written a kind at a time, so
         // each statement names only the one reference column its rows fill.
         QMap<int, QList<SettlementDetail>> byKind; // -1: a code outside the table
@@ -198,13 +214,16 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
         }
         for (auto group = byKind.cbegin(); group != byKind.cend(); ++group) {
             const bool known = group.key() >= 0;
-            const QString insert =
-                known ? QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, %1, shopid, "
-                                       "Invoiceamount, Settlementamount) values ")
-                            .arg(QLatin1String(invoiceKindInfo(InvoiceKind(group.key())).detailColumn))
-                      : QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, "
-                                       "Invoiceamount, Settlementamount) values ");
-            const QString rowMarks = known ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+            const QString insert = known
+                ? QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, "
+                                 "CSDetailID, %1, shopid, "
+                                 "Invoiceamount, Settlementamount) values ")
+                      .arg(QLatin1String(invoiceKindInfo(InvoiceKind(group.key())).detailColumn))
+                : QStringLiteral(
+                      "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, "
+                      "Invoiceamount, Settlementamount) values ");
+            const QString rowMarks =
+                known ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
             QVariantList values;
             int pending = 0;
             auto flush = [&] {
@@ -243,8 +262,8 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
 {
     // Read after this save's own rows are written: what is left on the source
     // must not go below zero, whatever other desks saved before us.
-    const auto left = Sources::openAmount(m_c, d.kind, d.companyId, d.documentId, d.customerId,
-                                          d.shopId.value_or(0));
+    const auto left = Sources::openAmount(
+        m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
     const Money taken = [&] {
         Money sum;
         for (const InvoiceLine &l : d.rows)
@@ -265,31 +284,33 @@ void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d)
             continue;
         // Head-office invoices are stored, and listed, under shop 0.
         const qint32 shop = invoiceKindInfo(*l.kind()).headOffice ? 0 : l.shopId;
-        const std::tuple<QString, qint32, qint32> key{l.invoiceType, l.invoiceId, shop};
+        const std::tuple<QString, qint32, qint32> key {l.invoiceType, l.invoiceId, shop};
         taken[key] += l.settleAmount;
         numbers[key] = l.invoiceNo;
     }
     if (taken.isEmpty())
         return;
     // Read after this save's rows are written, under the company's lock.
-    RecordSet rs = m_c.openRecordSet(
-        QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, openamount from vwcustomeropeninvoices "
-                       "where companyid = ? and customerid = ?"),
-        {d.companyId, d.customerId});
+    RecordSet rs =
+        m_c.openRecordSet(QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, "
+                                         "openamount from vwcustomeropeninvoices "
+                                         "where companyid = ? and customerid = ?"),
+            {d.companyId, d.customerId});
     std::set<std::tuple<QString, qint32, qint32>> seen;
     for (; !rs.eof(); rs.moveNext()) {
-        const std::tuple<QString, qint32, qint32> key{rs.field(0).toString(), rs.field(1).toInt(),
-                                                      rs.field(2).toInt()};
+        const std::tuple<QString, qint32, qint32> key {
+            rs.field(0).toString(), rs.field(1).toInt(), rs.field(2).toInt()};
         const auto it = taken.constFind(key);
         if (it == taken.constEnd())
             continue;
         seen.insert(key);
         const Money left = TextForms::toMoney(rs.field(4));
         if (!Settling::fits(*it, left + *it))
-            throw SaveRefusal(
-                QStringLiteral("Invoice %1 has only %2 open now: another desk settled it meanwhile. "
-                               "Nothing was saved; choose the source again to refresh the list.")
-                    .arg(rs.field(3).toString().trimmed(), TextForms::amount(Settling::open(left + *it))));
+            throw SaveRefusal(QStringLiteral(
+                "Invoice %1 has only %2 open now: another desk settled it meanwhile. "
+                "Nothing was saved; choose the source again to refresh the list.")
+                                  .arg(rs.field(3).toString().trimmed(),
+                                      TextForms::amount(Settling::open(left + *it))));
     }
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         if (!seen.count(it.key()))

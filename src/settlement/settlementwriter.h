@@ -13,7 +13,8 @@
 class SaveFailure : public RuntimeError {
 public:
     SaveFailure(QString routine, const RuntimeError &cause)
-        : RuntimeError(cause), m_routine(std::move(routine))
+        : RuntimeError(cause)
+        , m_routine(std::move(routine))
     {
     }
     const QString &routine() const { return m_routine; }
@@ -25,10 +26,10 @@ private:
 // Everything the save writes, as the entry form holds it.
 struct SettlementDraft {
     bool edit = false;
-    qint32 settlementId = 0;     // edit: the settlement being edited
-    QString settlementNo;        // edit: its number
+    qint32 settlementId = 0; // edit: the settlement being edited
+    QString settlementNo; // edit: its number
     qint16 companyId = 0;
-    qint16 financialYear = 0;    // the year of the settlement date
+    qint16 financialYear = 0; // the year of the settlement date
     qint16 sessionDepartment = 0;
     std::optional<qint32> departmentChosen;
     QDate date;
@@ -36,8 +37,8 @@ struct SettlementDraft {
     std::optional<qint32> shopId;
     SourceKind kind = SourceKind::AdvanceReceipt;
     qint32 documentId = 0;
-    QList<InvoiceLine> rows;     // in SlNo order
-    QString mode;                // "N" or "E", for the audit record
+    QList<InvoiceLine> rows; // in SlNo order
+    QString mode; // "N" or "E", for the audit record
 };
 
 // Writes a settlement in one transaction: header and number (new), shop
@@ -47,7 +48,10 @@ struct SettlementDraft {
 // settled beyond what is open on it, whatever other desks saved before.
 class SettlementWriter {
 public:
-    explicit SettlementWriter(Connection &connection) : m_c(connection) {}
+    explicit SettlementWriter(Connection &connection)
+        : m_c(connection)
+    {
+    }
 
     // On success the draft carries the settlement's id and number.
     void save(SettlementDraft &draft, const AuditRecord &audit);

@@ -9,13 +9,22 @@
 // 0.0049 is settled in full.
 namespace Settling {
 
-inline Money open(Money raw) { return raw.roundedToCents(); }
+inline Money open(Money raw)
+{
+    return raw.roundedToCents();
+}
 
 // Still offered: at least a cent is open once rounded.
-inline bool isOpen(Money raw) { return open(raw) > Money(); }
+inline bool isOpen(Money raw)
+{
+    return open(raw) > Money();
+}
 
 // Taking `amount` from a document with `available` open is allowed.
-inline bool fits(Money amount, Money available) { return amount <= open(available); }
+inline bool fits(Money amount, Money available)
+{
+    return amount <= open(available);
+}
 
 // The same test in a statement, for an open amount stored with four places:
 // it rounds to a cent or more. The half-way margin keeps SQLite's doubles safe.

@@ -16,8 +16,8 @@ ListItems items(Connection &c, const QString &sql, const QVariantList &params)
     return list;
 }
 
-void departmentFilter(const SessionValues &s, const char *column, QString &sql,
-                      QVariantList &params)
+void departmentFilter(
+    const SessionValues &s, const char *column, QString &sql, QVariantList &params)
 {
     if (s.departmentId == 0)
         return;
@@ -27,15 +27,15 @@ void departmentFilter(const SessionValues &s, const char *column, QString &sql,
 
 // What each source kind reads, in the kind table's order.
 struct KindQueries {
-    const char *shops;        // shops with open documents of the kind (shop kinds)
+    const char *shops; // shops with open documents of the kind (shop kinds)
     const char *shopDocument; // open documents in one shop
-    const char *open;         // open amount of one document
-    QList<int> openOrder;     // binding order of (document, customer, company, shop) for `open`
-    const char *full;         // whole amount of one document
+    const char *open; // open amount of one document
+    QList<int> openOrder; // binding order of (document, customer, company, shop) for `open`
+    const char *full; // whole amount of one document
     QList<int> fullOrder;
-    const char *taken;        // condition on the settlement header naming the document
-    bool takenByCustomer;     // ... binding the customer after the document
-    bool takenByShop;         // ... and then the shop: shops number their documents alike
+    const char *taken; // condition on the settlement header naming the document
+    bool takenByCustomer; // ... binding the customer after the document
+    bool takenByShop; // ... and then the shop: shops number their documents alike
     const char *date;
     bool dateByShop;
 };
@@ -47,103 +47,107 @@ const KindQueries &queries(SourceKind kind)
     static const KindQueries table[] = {
         // Advance receipt
         {nullptr, nullptr,
-         "select coalesce(rptamt - settledamt, 0) as ReceiptAmount from vwadvancepaidreceiptsamounts "
-         "where receiptid = ? and customerid = ? and companyid = ?",
-         {Document, Customer, Company},
-         "select rptamt from vwadvancepaidreceiptsamounts where receiptid = ? and customerid = ? and companyid = ?",
-         {Document, Customer, Company},
-         "h.ReceiptID = ? and h.customerid = ?", true, false,
-         "select ReceiptDate from receiptvoucherheader where receiptid = ? and companyid = ?", false},
+            "select coalesce(rptamt - settledamt, 0) as ReceiptAmount from "
+            "vwadvancepaidreceiptsamounts "
+            "where receiptid = ? and customerid = ? and companyid = ?",
+            {Document, Customer, Company},
+            "select rptamt from vwadvancepaidreceiptsamounts where receiptid = ? and customerid = "
+            "? and companyid = ?",
+            {Document, Customer, Company}, "h.ReceiptID = ? and h.customerid = ?", true, false,
+            "select ReceiptDate from receiptvoucherheader where receiptid = ? and companyid = ?",
+            false},
         // Credit note
         {nullptr, nullptr,
-         "select rptamt - settledamt from vwadvancepaidCreditsamounts "
-         "where DCNCustomerId = ? and DCNID = ? and DCNcompanyid = ?",
-         {Customer, Document, Company},
-         "select dcnamount from debitcreditnote where dcncustomerid = ? and dcncompanyid = ? and dcnid = ?",
-         {Customer, Company, Document},
-         "h.dcnid = ?", false, false,
-         "select DCNDate from debitcreditnote where dcnid = ? and dcncompanyid = ?", false},
+            "select rptamt - settledamt from vwadvancepaidCreditsamounts "
+            "where DCNCustomerId = ? and DCNID = ? and DCNcompanyid = ?",
+            {Customer, Document, Company},
+            "select dcnamount from debitcreditnote where dcncustomerid = ? and dcncompanyid = ? "
+            "and dcnid = ?",
+            {Customer, Company, Document}, "h.dcnid = ?", false, false,
+            "select DCNDate from debitcreditnote where dcnid = ? and dcncompanyid = ?", false},
         // Goods return note
         {"select distinct grnhshopid, shopname from ashops s, vwgoodsreturnamount "
          "where GrnhCustomerID = ? and s.shopid = grnhshopid and s.accountable is not null "
-         "group by grnhshopid, shopname, grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO, departmentid "
+         "group by grnhshopid, shopname, grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO, "
+         "departmentid "
          "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
-         "select distinct GrnhGoodsreturnnoteID, GrnhGoodsreturnnoteNO from vwgoodsreturnamount "
-         "where GrnhCustomerID = ? and grnhshopid = ? and GrnhGoodsreturnnoteDate <= ? "
-         "group by grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO "
-         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
-         "select sum(goodsreturnamt - coalesce(settledamt, 0)) from vwgoodsreturnamount "
-         "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
-         {Document, Company, Shop},
-         "select max(goodsreturnamt) from vwgoodsreturnamount "
-         "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
-         {Document, Company, Shop},
-         "h.losGoodsreturnnoteID = ? and h.CustomerID = ? and h.shopid = ?", true, true,
-         "select GrnhGoodsreturnnoteDate from losgoodsreturnnoteheader "
-         "where GrnhGoodsreturnnoteID = ? and GrnCompanyID = ? and grnhshopid = ?",
-         true},
+            "select distinct GrnhGoodsreturnnoteID, GrnhGoodsreturnnoteNO from vwgoodsreturnamount "
+            "where GrnhCustomerID = ? and grnhshopid = ? and GrnhGoodsreturnnoteDate <= ? "
+            "group by grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO "
+            "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
+            "select sum(goodsreturnamt - coalesce(settledamt, 0)) from vwgoodsreturnamount "
+            "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
+            {Document, Company, Shop},
+            "select max(goodsreturnamt) from vwgoodsreturnamount "
+            "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
+            {Document, Company, Shop},
+            "h.losGoodsreturnnoteID = ? and h.CustomerID = ? and h.shopid = ?", true, true,
+            "select GrnhGoodsreturnnoteDate from losgoodsreturnnoteheader "
+            "where GrnhGoodsreturnnoteID = ? and GrnCompanyID = ? and grnhshopid = ?",
+            true},
         // Special invoice return
         {"select distinct s.shopid, s.shopname from vwspecialreturninvoicetosettle sp, ashops s "
          "where ihcustomerid = ? and returnamount - settledamt > 0.00495 "
          "and s.accountable is not null and sp.ihshopid = s.shopid",
-         "select distinct ihinvoiceid, ihinvoiceNO from vwspecialreturninvoicetosettle sp "
-         "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > 0.00495 "
-         "and ihinvoicedate <= ?",
-         "select returnamount - coalesce(settledamt, 0) from vwspecialreturninvoicetosettle "
-         "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
-         {Document, Company, Shop},
-         "select returnamount from vwspecialreturninvoicetosettle "
-         "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
-         {Document, Company, Shop},
-         "h.losdcnid = ? and h.shopid = ?", false, true,
-         "select IhInvoiceDate from losspecialinvoiceheader "
-         "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
-         true},
+            "select distinct ihinvoiceid, ihinvoiceNO from vwspecialreturninvoicetosettle sp "
+            "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > 0.00495 "
+            "and ihinvoicedate <= ?",
+            "select returnamount - coalesce(settledamt, 0) from vwspecialreturninvoicetosettle "
+            "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
+            {Document, Company, Shop},
+            "select returnamount from vwspecialreturninvoicetosettle "
+            "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
+            {Document, Company, Shop}, "h.losdcnid = ? and h.shopid = ?", false, true,
+            "select IhInvoiceDate from losspecialinvoiceheader "
+            "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
+            true},
         // Shop credit note
         {"select distinct s.shopid, s.shopname from vwshopcustomercreditnotes sp, ashops s "
          "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 "
          "and sp.losdcnshopid = s.shopid and s.accountable is not null",
-         "select losdcnid, losdcnno from vwshopcustomercreditnotes sp "
-         "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 and losdcnshopid = ? "
-         "and losDCNDate <= ?",
-         "select losdcnamount - settled from vwshopcustomercreditnotes "
-         "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
-         {Document, Company, Shop},
-         "select losdcnamount from vwshopcustomercreditnotes "
-         "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
-         {Document, Company, Shop},
-         "h.losshopdcnid = ? and h.shopid = ?", false, true,
-         "select losDCNDate from losdebitcreditnote "
-         "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
-         true},
+            "select losdcnid, losdcnno from vwshopcustomercreditnotes sp "
+            "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 and losdcnshopid = "
+            "? "
+            "and losDCNDate <= ?",
+            "select losdcnamount - settled from vwshopcustomercreditnotes "
+            "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
+            {Document, Company, Shop},
+            "select losdcnamount from vwshopcustomercreditnotes "
+            "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
+            {Document, Company, Shop}, "h.losshopdcnid = ? and h.shopid = ?", false, true,
+            "select losDCNDate from losdebitcreditnote "
+            "where losdcnid = ? and losdcncompanyid = ? and losdcnshopid = ?",
+            true},
     };
     static_assert(std::size(table) == 5);
     return table[std::size_t(kind)];
 }
 
-QVariantList bound(const QList<int> &order, qint32 document, qint32 customer, qint16 company,
-                   qint32 shop)
+QVariantList bound(
+    const QList<int> &order, qint32 document, qint32 customer, qint16 company, qint32 shop)
 {
     QVariantList params;
     for (int b : order)
         params << (b == Document ? QVariant(document)
-                   : b == Customer ? QVariant(customer)
-                   : b == Company  ? QVariant(company)
-                                   : QVariant(shop));
+                : b == Customer  ? QVariant(customer)
+                : b == Company   ? QVariant(company)
+                                 : QVariant(shop));
     return params;
 }
 
 } // namespace
 
-ListItems openReceipts(Connection &c, const SessionValues &s, qint32 customerId,
-                       std::optional<QDate> upTo)
+ListItems openReceipts(
+    Connection &c, const SessionValues &s, qint32 customerId, std::optional<QDate> upTo)
 {
-    QString sql = QStringLiteral(
-        "select r.receiptid, r.receiptno from Receiptvoucherheader r, vwadvancepaidreceiptsamounts v "
-        "where r.companyid = v.companyid and r.customerid = v.customerid and r.customerid = ? "
-        "and r.companyid = ? and r.receiptid = v.receiptid and ") +
-                  Settling::isOpenSql(QStringLiteral("v.rptamt - v.settledamt"));
-    QVariantList params{customerId, s.companyId};
+    QString sql =
+        QStringLiteral(
+            "select r.receiptid, r.receiptno from Receiptvoucherheader r, "
+            "vwadvancepaidreceiptsamounts v "
+            "where r.companyid = v.companyid and r.customerid = v.customerid and r.customerid = ? "
+            "and r.companyid = ? and r.receiptid = v.receiptid and ") +
+        Settling::isOpenSql(QStringLiteral("v.rptamt - v.settledamt"));
+    QVariantList params {customerId, s.companyId};
     if (upTo) {
         sql += QStringLiteral(" and r.ReceiptDate <= ?");
         params << *upTo;
@@ -152,16 +156,17 @@ ListItems openReceipts(Connection &c, const SessionValues &s, qint32 customerId,
     return items(c, sql, params);
 }
 
-ListItems openCreditNotes(Connection &c, const SessionValues &s, qint32 customerId,
-                          const QDate &upTo)
+ListItems openCreditNotes(
+    Connection &c, const SessionValues &s, qint32 customerId, const QDate &upTo)
 {
-    QString sql = QStringLiteral(
-        "select dcn.dcnid, dcn.dcnno from debitcreditnote dcn, vwadvancepaidCreditsamounts vw "
-        "where dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid "
-        "and dcn.DCNcustomerid = ? and dcn.DCNID = vw.DCNID and dcn.DCNcompanyid = ? "
-        "and dcn.DCNDate <= ? and ") +
-                  Settling::isOpenSql(QStringLiteral("vw.rptamt - vw.settledamt"));
-    QVariantList params{customerId, s.companyId, upTo};
+    QString sql =
+        QStringLiteral(
+            "select dcn.dcnid, dcn.dcnno from debitcreditnote dcn, vwadvancepaidCreditsamounts vw "
+            "where dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid "
+            "and dcn.DCNcustomerid = ? and dcn.DCNID = vw.DCNID and dcn.DCNcompanyid = ? "
+            "and dcn.DCNDate <= ? and ") +
+        Settling::isOpenSql(QStringLiteral("vw.rptamt - vw.settledamt"));
+    QVariantList params {customerId, s.companyId, upTo};
     departmentFilter(s, "dcn.dcnDepartmentID", sql, params);
     return items(c, sql, params);
 }
@@ -172,13 +177,13 @@ ListItems shops(Connection &c, const SessionValues &s, SourceKind kind, qint32 c
     if (!sql)
         return {};
     QString text = QLatin1String(sql);
-    QVariantList params{customerId};
+    QVariantList params {customerId};
     departmentFilter(s, "s.DepartmentID", text, params);
     return items(c, text, params);
 }
 
-ListItems shopDocuments(Connection &c, SourceKind kind, qint32 customerId, qint32 shopId,
-                        const QDate &upTo)
+ListItems shopDocuments(
+    Connection &c, SourceKind kind, qint32 customerId, qint32 shopId, const QDate &upTo)
 {
     const char *sql = queries(kind).shopDocument;
     if (!sql)
@@ -187,11 +192,11 @@ ListItems shopDocuments(Connection &c, SourceKind kind, qint32 customerId, qint3
 }
 
 std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,
-                                qint32 customerId, qint32 shopId)
+    qint32 customerId, qint32 shopId)
 {
     const KindQueries &q = queries(kind);
-    const QVariant v = c.scalar(QLatin1String(q.open),
-                                bound(q.openOrder, documentId, customerId, companyId, shopId));
+    const QVariant v = c.scalar(
+        QLatin1String(q.open), bound(q.openOrder, documentId, customerId, companyId, shopId));
     if (v.isNull())
         return std::nullopt;
     return TextForms::toMoney(v);
@@ -200,36 +205,38 @@ std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId
 Money creditNoteAmount(Connection &c, qint16 companyId, qint32 documentId)
 {
     return TextForms::toMoney(c.scalar(
-        QStringLiteral("select rptamt from vwadvancepaidCreditsamounts where DCNID = ? and DCNcompanyid = ?"),
+        QStringLiteral(
+            "select rptamt from vwadvancepaidCreditsamounts where DCNID = ? and DCNcompanyid = ?"),
         {documentId, companyId}));
 }
 
 Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
-                          qint32 documentId, qint32 customerId, qint32 shopId)
+    qint32 documentId, qint32 customerId, qint32 shopId)
 {
     const KindQueries &q = queries(kind);
     // Only this company's settlements: document ids are numbered per company.
-    QVariantList params{companyId, settlementId, documentId};
+    QVariantList params {companyId, settlementId, documentId};
     if (q.takenByCustomer)
         params << customerId;
     if (q.takenByShop)
         params << shopId;
     const Money taken = TextForms::toMoney(c.scalar(
-        QStringLiteral("select sum(SettlementAmount) from customersettlementheader h, "
-                       "customersettlementdetail d where h.csid = d.csid and h.companyid = d.companyid "
-                       "and h.companyid = ? and h.Cancelled = 0 and h.csid <> ? and ") +
+        QStringLiteral(
+            "select sum(SettlementAmount) from customersettlementheader h, "
+            "customersettlementdetail d where h.csid = d.csid and h.companyid = d.companyid "
+            "and h.companyid = ? and h.Cancelled = 0 and h.csid <> ? and ") +
             QLatin1String(q.taken),
         params));
-    const Money full = TextForms::toMoney(
-        c.scalar(QLatin1String(q.full), bound(q.fullOrder, documentId, customerId, companyId, shopId)));
+    const Money full = TextForms::toMoney(c.scalar(
+        QLatin1String(q.full), bound(q.fullOrder, documentId, customerId, companyId, shopId)));
     return full - taken;
 }
 
-QDate documentDate(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,
-                   qint32 shopId)
+QDate documentDate(
+    Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId)
 {
     const KindQueries &q = queries(kind);
-    QVariantList params{documentId, companyId};
+    QVariantList params {documentId, companyId};
     if (q.dateByShop)
         params << shopId;
     return TextForms::toDate(c.scalar(QLatin1String(q.date), params));

@@ -24,30 +24,30 @@ namespace Sources {
 
 // Advance receipts of the customer with something left to settle; dated up
 // to `upTo` when given.
-ListItems openReceipts(Connection &c, const SessionValues &s, qint32 customerId,
-                       std::optional<QDate> upTo);
+ListItems openReceipts(
+    Connection &c, const SessionValues &s, qint32 customerId, std::optional<QDate> upTo);
 // Head-office credit notes of the customer with something left, dated up to `upTo`.
-ListItems openCreditNotes(Connection &c, const SessionValues &s, qint32 customerId,
-                          const QDate &upTo);
+ListItems openCreditNotes(
+    Connection &c, const SessionValues &s, qint32 customerId, const QDate &upTo);
 // Shops holding open documents of a shop kind for the customer.
 ListItems shops(Connection &c, const SessionValues &s, SourceKind kind, qint32 customerId);
 // Open documents of a shop kind in one shop, dated up to `upTo`.
-ListItems shopDocuments(Connection &c, SourceKind kind, qint32 customerId, qint32 shopId,
-                        const QDate &upTo);
+ListItems shopDocuments(
+    Connection &c, SourceKind kind, qint32 customerId, qint32 shopId, const QDate &upTo);
 
 // What is still open on a document, as its view computes it; nothing when
 // the document has no row. The customer matters for receipts and credit
 // notes, the shop for the three shop kinds.
-std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId,
-                                qint32 documentId, qint32 customerId, qint32 shopId);
+std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,
+    qint32 customerId, qint32 shopId);
 // A credit note's whole amount, shown while no customer is chosen.
 Money creditNoteAmount(Connection &c, qint16 companyId, qint32 documentId);
 // Open on a document apart from the settlement being edited: its full
 // amount less what the company's other live settlements took from it.
 Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
-                          qint32 documentId, qint32 customerId, qint32 shopId);
+    qint32 documentId, qint32 customerId, qint32 shopId);
 // The document's own date; invalid when it has none.
-QDate documentDate(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,
-                   qint32 shopId);
+QDate documentDate(
+    Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId);
 
 } // namespace Sources

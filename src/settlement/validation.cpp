@@ -1,7 +1,7 @@
 #include "validation.h"
 
-#include "connection.h"
 #include "calendar.h"
+#include "connection.h"
 #include "session.h"
 #include "textforms.h"
 
@@ -14,49 +14,57 @@ ValidationResult refuse(const char *message, Focus focus)
 }
 } // namespace
 
-ValidationResult validateSettlement(Connection &c, const ValidationInput &in,
-                                    const std::function<bool(const QString &)> &ask)
+ValidationResult validateSettlement(
+    Connection &c, const ValidationInput &in, const std::function<bool(const QString &)> &ask)
 {
     if (in.edit) {
         if (in.sourceAmount < in.total)
             return refuse("Can not Settle more than receipt amount", Focus::List);
         // A saved settlement stays in its financial year.
         const QVariant year = c.scalar(
-            QStringLiteral("select vw.financialid from vwfinyearperiod vw, customersettlementheader cs "
-                           "where cs.financialid = vw.financialid and cs.companyid = ? and cs.csid = ? "
-                           "and ? between vw.sdate and vw.edate"),
+            QStringLiteral(
+                "select vw.financialid from vwfinyearperiod vw, customersettlementheader cs "
+                "where cs.financialid = vw.financialid and cs.companyid = ? and cs.csid = ? "
+                "and ? between vw.sdate and vw.edate"),
             {in.companyId, in.settlementId, in.date});
         if (year.isNull())
             return refuse("Date entered should be in the same financial year", Focus::Date);
     } else {
         const QVariant otherYear = c.scalar(
-            QStringLiteral("select af.financialid from vwfinyearperiod vw, afinancialyear af "
-                           "where ? between vw.sdate and vw.edate and vw.financialid = af.financialid "
-                           "and af.curfinancialyear <> 1"),
+            QStringLiteral(
+                "select af.financialid from vwfinyearperiod vw, afinancialyear af "
+                "where ? between vw.sdate and vw.edate and vw.financialid = af.financialid "
+                "and af.curfinancialyear <> 1"),
             {in.date});
         if (otherYear.isNull()) {
             const QVariant any = c.scalar(
-                QStringLiteral("select financialid from vwfinyearperiod vw where ? between sdate and edate "
-                               "and financialid > 0"),
+                QStringLiteral(
+                    "select financialid from vwfinyearperiod vw where ? between sdate and edate "
+                    "and financialid > 0"),
                 {in.date});
             if (any.isNull())
                 return refuse("Date entered should be in any of the financial year", Focus::Date);
         } else {
             const QVariant rights = c.scalar(
-                QStringLiteral("select functionrights from auserrights where userid = ? and interfaceid = ?"),
+                QStringLiteral(
+                    "select functionrights from auserrights where userid = ? and interfaceid = ?"),
                 {in.userId, OtherYearInterfaceId});
             // No row at all is no refusal; an empty right is.
             if (!rights.isNull() && rights.toString().isEmpty())
                 return refuse("Date entered should be in current financial year", Focus::Date);
-            const int later = c.scalar(QStringLiteral("select count(*) from aaccountfinyearopening where financialid > ?"),
-                                       {otherYear.toInt()}).toInt();
+            const int later =
+                c.scalar(QStringLiteral(
+                             "select count(*) from aaccountfinyearopening where financialid > ?"),
+                     {otherYear.toInt()})
+                    .toInt();
             if (later > 0)
                 return refuse("Date entered should not be in closed financial year", Focus::Date);
             if (!ask(OtherYearQuestion))
                 return {false, QString(), Focus::Date};
         }
     }
-    const QDate package = TextForms::toDate(c.scalar(QStringLiteral("select packagedate from apackagesettings order by packageid limit 1")));
+    const QDate package = TextForms::toDate(c.scalar(
+        QStringLiteral("select packagedate from apackagesettings order by packageid limit 1")));
     if (package.isValid() && in.date > package)
         return refuse("Date should not be greater than package date ", Focus::Date);
     if (isFrozenDate(c, in.date))

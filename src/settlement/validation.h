@@ -13,8 +13,8 @@ struct ValidationInput {
     bool edit = false;
     qint32 settlementId = 0; // the edited settlement
     QDate date;
-    Money sourceAmount;      // read from the amount box
-    Money total;             // the list's settle amounts
+    Money sourceAmount; // read from the amount box
+    Money total; // the list's settle amounts
     bool negativeLine = false; // some line settles less than nothing
     bool departmentChosen = false;
     bool customerChosen = false;
@@ -34,7 +34,7 @@ struct ValidationResult {
 // Runs the checks in their order; `ask` answers the question about a date
 // outside the current financial year (true to go on).
 ValidationResult validateSettlement(Connection &connection, const ValidationInput &input,
-                                    const std::function<bool(const QString &)> &ask);
+    const std::function<bool(const QString &)> &ask);
 
-inline const QString OtherYearQuestion =
-    QStringLiteral("Date entered does not fall in the current financial year\r\nDo you want to continue ?");
+inline const QString OtherYearQuestion = QStringLiteral(
+    "Date entered does not fall in the current financial year\r\nDo you want to continue ?");
