@@ -200,18 +200,12 @@ void Connection::fail(const QSqlError &error, const QString &sql)
     throw DbError(number, QStringLiteral("Connection"), error.text(), sql);
 }
 
-int Connection::execute(const QString &sql, const QVariantList &params)
+QSqlQuery &Connection::cachedRun(const QString &key, const QString &sql, const QVariantList &params)
 {
-    if (params.isEmpty()) {
-        QSqlQuery q = prepared(sql, params, true);
-        const int affected = q.numRowsAffected();
-        q.finish();
-        return affected;
-    }
     requireOpen();
     if (m_hook)
         m_hook(sql);
-    auto it = m_cache.find(sql);
+    auto it = m_cache.find(key);
     if (it == m_cache.end()) {
         if (m_cache.size() >= MaxCachedStatements)
             m_cache.clear();
@@ -219,7 +213,7 @@ int Connection::execute(const QString &sql, const QVariantList &params)
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             fail(q.lastError(), sql);
-        it = m_cache.insert(sql, q);
+        it = m_cache.insert(key, q);
     }
     QSqlQuery &q = it.value();
     for (int i = 0; i < params.size(); ++i)
@@ -229,6 +223,18 @@ int Connection::execute(const QString &sql, const QVariantList &params)
         m_cache.erase(it);
         fail(e, sql);
     }
+    return q;
+}
+
+int Connection::execute(const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty()) {
+        QSqlQuery q = prepared(sql, params, true);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
+    QSqlQuery &q = cachedRun(sql, sql, params);
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;
@@ -241,7 +247,16 @@ RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &para
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = prepared(sql, params, true);
+    if (params.isEmpty()) {
+        QSqlQuery q = prepared(sql, params, true);
+        const QVariant v = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return v;
+    }
+    // Kept prepared like the writes: a lookup repeated on every row or click
+    // then costs one round trip to the server, not three. A scalar is read and
+    // finished before it returns, so no caller can still hold the query.
+    QSqlQuery &q = cachedRun(QStringLiteral("scalar:") + sql, sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish();
     return v;

@@ -78,6 +78,7 @@ public:
 private:
     QSqlQuery prepared(const QString &sql, const QVariantList &params, bool forwardOnly);
     [[noreturn]] void fail(const QSqlError &error, const QString &sql);
+    QSqlQuery &cachedRun(const QString &key, const QString &sql, const QVariantList &params);
     bool reopen(QString *error = nullptr);
     void requireOpen();
 

@@ -7,13 +7,14 @@ namespace Rights {
 
 std::optional<QString> read(Connection &c, qint16 userId)
 {
-    RecordSet rs = c.openRecordSet(
-        QStringLiteral(
-            "select functionrights from auserrights where userid = ? and interfaceid = ?"),
-        {userId, InterfaceId});
-    if (rs.eof())
+    // A user without a row reads as null, an empty right as empty text.
+    const QVariant rights =
+        c.scalar(QStringLiteral("select coalesce(functionrights, '') from auserrights where userid "
+                                "= ? and interfaceid = ?"),
+            {userId, InterfaceId});
+    if (rights.isNull())
         return std::nullopt;
-    return rs.field(0).toString();
+    return rights.toString();
 }
 
 bool has(const QString &rights, const QString &letter)
