@@ -82,14 +82,7 @@ void FrmMaster::Form_Load()
                              dtFromDate),
                 QStringLiteral("CustomerSettlementHeader"), QString());
         }
-        UserRights();
-        flexMaster_EnterCell();
-        if (flexMaster->textMatrix(1, ColNumber).isEmpty()) {
-            CmdEdit->setEnabled(false);
-            CmdDelete->setEnabled(false);
-        }
-        if (currentRowCancelled())
-            CmdDelete->setEnabled(false);
+        resetCommands();
     });
     m_loaded = true;
     emit loaded();

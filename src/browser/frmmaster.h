@@ -90,6 +90,8 @@ private:
     void buildControls();
     QString currentCell(int column) const;
     bool currentRowCancelled() const;
+    // The commands as the rights and the current row allow, after the grid is filled.
+    void resetCommands();
 
     QGroupBox *fraBrowse;
     FlexGrid *flexMaster;

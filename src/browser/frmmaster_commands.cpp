@@ -119,3 +119,15 @@ void FrmMaster::cmdClose_Click()
 {
     trapErrors(FormName, QStringLiteral("cmdClose_Click"), [&] { close(); });
 }
+
+void FrmMaster::resetCommands()
+{
+    UserRights();
+    flexMaster_EnterCell();
+    if (flexMaster->textMatrix(1, ColNumber).isEmpty()) {
+        CmdEdit->setEnabled(false);
+        CmdDelete->setEnabled(false);
+    }
+    if (currentRowCancelled())
+        CmdDelete->setEnabled(false);
+}

@@ -170,13 +170,6 @@ void FrmMaster::SearchTheWordFromTable()
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");
         GridPopulate(*query, GStrGridTable, QString());
         sortGrid(ColId, int(Search::SortMode::GenericAscending));
-        UserRights();
-        flexMaster_EnterCell();
-        if (flexMaster->textMatrix(1, ColNumber).isEmpty()) {
-            CmdEdit->setEnabled(false);
-            CmdDelete->setEnabled(false);
-        }
-        if (currentRowCancelled())
-            CmdDelete->setEnabled(false);
+        resetCommands();
     });
 }

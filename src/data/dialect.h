@@ -59,6 +59,10 @@ public:
     // local on PostgreSQL; stamps written with this agree on both.
     QString localTimestamp() const;
 
+    // A date column as day, month and year with a separator, as the grid shows it.
+    QString dateAsText(const QString &column, QChar separator) const;
+    // A case-blind `like` with `\` escaping its wildcards; the pattern is bound.
+    QString containsText(const QString &expression) const;
     // Column type of a generated integer key.
     QString identityColumn() const;
     // A count above 0 when the table exists. It reads the catalog,

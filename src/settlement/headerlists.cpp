@@ -4,15 +4,7 @@
 
 namespace HeaderLists {
 
-namespace {
-ListItems items(Connection &c, const QString &sql, const QVariantList &params)
-{
-    ListItems list;
-    for (RecordSet rs = c.openRecordSet(sql, params); !rs.eof(); rs.moveNext())
-        list.append({rs.field(0), rs.field(1).toString().trimmed()});
-    return list;
-}
-} // namespace
+using Sources::readList;
 
 QList<qint32> userGroupDepartments(Connection &c, qint16 userGroupId)
 {
@@ -37,7 +29,7 @@ ListItems departments(Connection &c, const QList<qint32> &ids)
         marks << QStringLiteral("?");
         params << id;
     }
-    return items(c,
+    return readList(c,
         QStringLiteral("select departmentid, departmentName from aDepartmentMaster "
                        "where departmentid in (") +
             marks.join(u',') + u')',
@@ -48,7 +40,7 @@ ListItems customers(Connection &c, const SessionValues &s, bool newSettlement)
 {
     ListItems list;
     if (newSettlement && s.departmentId > 0)
-        list = items(c,
+        list = readList(c,
             QStringLiteral(
                 "select distinct(c.customerid), c.customername || '--->' || b.currencyname "
                 "from acustomermaster c, ashopcustomerdetails sc, ashops s, adepartmentmaster d, "
@@ -59,7 +51,7 @@ ListItems customers(Connection &c, const SessionValues &s, bool newSettlement)
                 "and c.customerid = ucg.cusgroupid and ucg.usergroupid = ?"),
             {s.departmentId, s.companyId, s.userGroupId});
     if (list.isEmpty())
-        list = items(c,
+        list = readList(c,
             QStringLiteral(
                 "select c.customerid, c.customername || '--->' || b.currencyname "
                 "from acustomermaster c, acurrencymaster b, aUserGroupCusGroupDetails ucg "

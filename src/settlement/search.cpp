@@ -1,5 +1,7 @@
 #include "search.h"
 
+#include "settlementlist.h"
+
 #include "textforms.h"
 
 #include <algorithm>
@@ -62,50 +64,6 @@ bool isGeneric(SortMode mode)
 bool isDescending(SortMode mode)
 {
     return mode == SortMode::GenericDescending || mode == SortMode::StringDescending;
-}
-
-// The browser's columns and joins with the company, customer and year
-// conditions. The customer comes first: SQLite joins in the written order
-// after a cross join, so a customer's name is tested before the source
-// documents are looked up; PostgreSQL plans the order itself.
-const char *const ListSelect =
-    "select cs.CSID, cs.CSNo, cs.CSDate, "
-    "case when cs.receiptid is not null then r.ReceiptNo "
-    "when cs.dcnid is not null then dcn.dcnno "
-    "when g.grnhgoodsreturnnoteid is not null then g.grnhgoodsreturnnoteno "
-    "when cs.losdcnid is not null then spi.IhInvoiceNo end as ReceiptNo, "
-    "c.CustomerName, "
-    "case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled "
-    "from CustomerSettlementHeader cs cross join aCustomerMaster c "
-    "left outer join Receiptvoucherheader r "
-    "on cs.companyid = r.companyid and cs.receiptid = r.receiptid "
-    "left outer join debitcreditnote dcn on cs.companyid = dcn.dcncompanyid and cs.dcnid = "
-    "dcn.dcnid "
-    "left outer join losgoodsreturnnoteheader g on cs.companyid = g.GrnCompanyID "
-    "and cs.shopid = g.grnhshopid and cs.losGoodsreturnnoteID = g.GrnhGoodsreturnnoteID "
-    "left outer join losSpecialInvoiceHeader spi on cs.shopid = spi.ihshopid "
-    "and cs.losdcnid = spi.ihinvoiceid "
-    "where cs.CompanyID = ? and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid "
-    "and cs.FinancialID = ? ";
-
-// A date as day, month and year with the separator, like the grid shows it.
-QString dateText(const Connection &connection, const QString &column, QChar separator)
-{
-    if (connection.engine() == Connection::Engine::PostgreSQL)
-        return QStringLiteral("to_char(%1, 'DD%2MM%2YYYY')").arg(column, QString(separator));
-    // SQLite keeps dates as ISO text.
-    return QStringLiteral(
-        "substr(%1, 9, 2) || '%2' || substr(%1, 6, 2) || '%2' || substr(%1, 1, 4)")
-        .arg(column, QString(separator));
-}
-
-// Texts compare without regard to case on both engines, as the suite's
-// server compared them; SQLite's like already does.
-QString containsCondition(const Connection &connection, const QString &expression)
-{
-    const bool postgres = connection.engine() == Connection::Engine::PostgreSQL;
-    return expression +
-        (postgres ? QStringLiteral(" ilike ? escape '\\'") : QStringLiteral(" like ? escape '\\'"));
 }
 
 } // namespace
@@ -215,7 +173,14 @@ QString containsPattern(const QString &text)
 std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request)
 {
     BoundQuery q;
-    q.sql = QString::fromLatin1(ListSelect);
+    // The customer comes first: SQLite joins in the written order after a
+    // cross join, so a customer's name is tested before the source documents
+    // are looked up; PostgreSQL plans the order itself.
+    q.sql = SettlementList::columns() +
+        QStringLiteral("from CustomerSettlementHeader cs cross join aCustomerMaster c ") +
+        SettlementList::sourceJoins() +
+        QStringLiteral("where cs.CompanyID = ? and cs.CustomerID = c.CustomerID "
+                       "and c.companyid = cs.companyid and cs.FinancialID = ? ");
     q.params << request.companyId << request.financialId;
     if (request.departmentId != 0) {
         q.sql += QStringLiteral("and cs.DepartmentID = ? ");
@@ -229,7 +194,7 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
         const QString pattern = containsPattern(t);
         const QString heading = request.heading.trimmed();
         auto contains = [&](const QString &expression) {
-            q.sql += QStringLiteral("and ") + containsCondition(connection, expression) + u' ';
+            q.sql += QStringLiteral("and ") + connection.dialect().containsText(expression) + u' ';
             q.params << pattern;
         };
         if (heading == u"Settlment No") {
@@ -237,13 +202,13 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
         } else if (heading == u"Customer Name") {
             contains(QStringLiteral("c.CustomerName"));
         } else if (heading == u"Date") {
-            contains(
-                dateText(connection, QStringLiteral("cs.CSDate"), t.contains(u'-') ? u'-' : u'/'));
+            contains(connection.dialect().dateAsText(
+                QStringLiteral("cs.CSDate"), t.contains(u'-') ? u'-' : u'/'));
         } else if (heading == u"Ref No") {
             QStringList any;
             for (const char *column :
                 {"r.ReceiptNo", "dcn.dcnno", "g.grnhgoodsreturnnoteno", "spi.IhInvoiceNo"}) {
-                any << containsCondition(connection, QLatin1String(column));
+                any << connection.dialect().containsText(QLatin1String(column));
                 q.params << pattern;
             }
             q.sql +=

@@ -6,18 +6,20 @@
 
 namespace SettlementList {
 
-BoundQuery query(const Connection &connection, const SessionValues &s, const QDate &fromDate)
+QString columns()
 {
-    BoundQuery q;
-    q.sql = QStringLiteral(
-        "select cs.CSID, cs.CSNo, cs.CSDate, "
-        "case when cs.receiptid is not null then r.ReceiptNo "
-        "when cs.dcnid is not null then dcn.dcnno "
-        "when g.grnhgoodsreturnnoteid is not null then g.grnhgoodsreturnnoteno "
-        "when cs.losdcnid is not null then spi.IhInvoiceNo end as ReceiptNo, "
-        "c.CustomerName, "
-        "case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled "
-        "from CustomerSettlementHeader cs "
+    return QStringLiteral("select cs.CSID, cs.CSNo, cs.CSDate, "
+                          "case when cs.receiptid is not null then r.ReceiptNo "
+                          "when cs.dcnid is not null then dcn.dcnno "
+                          "when g.grnhgoodsreturnnoteid is not null then g.grnhgoodsreturnnoteno "
+                          "when cs.losdcnid is not null then spi.IhInvoiceNo end as ReceiptNo, "
+                          "c.CustomerName, "
+                          "case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled ");
+}
+
+QString sourceJoins()
+{
+    return QStringLiteral(
         "left outer join Receiptvoucherheader r on cs.companyid = r.companyid and cs.receiptid = "
         "r.receiptid "
         "left outer join debitcreditnote dcn on cs.companyid = dcn.dcncompanyid and cs.dcnid = "
@@ -25,10 +27,16 @@ BoundQuery query(const Connection &connection, const SessionValues &s, const QDa
         "left outer join losgoodsreturnnoteheader g on cs.companyid = g.GrnCompanyID "
         "and cs.shopid = g.grnhshopid and cs.losGoodsreturnnoteID = g.GrnhGoodsreturnnoteID "
         "left outer join losSpecialInvoiceHeader spi on cs.shopid = spi.ihshopid "
-        "and cs.losdcnid = spi.ihinvoiceid, "
-        "aCustomerMaster c "
-        "where cs.CompanyID = ? and cs.CSDate >= ? "
-        "and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid ");
+        "and cs.losdcnid = spi.ihinvoiceid ");
+}
+
+BoundQuery query(const Connection &connection, const SessionValues &s, const QDate &fromDate)
+{
+    BoundQuery q;
+    q.sql = columns() + QStringLiteral("from CustomerSettlementHeader cs ") + sourceJoins() +
+        QStringLiteral(", aCustomerMaster c "
+                       "where cs.CompanyID = ? and cs.CSDate >= ? "
+                       "and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid ");
     q.params << s.companyId << fromDate;
     if (s.departmentId != 0) {
         q.sql += QStringLiteral("and cs.DepartmentID = ? ");

@@ -13,6 +13,11 @@ namespace SettlementList {
 
 enum Column { Id, Number, Date, Reference, Customer, Cancelled, ColumnCount };
 
+// The list's six columns, and the joins that give each settlement its source
+// document's number; shared by the list and by Search All.
+QString columns();
+QString sourceJoins();
+
 // The company's settlements of the year dated from `fromDate`, shorter numbers first.
 BoundQuery query(const Connection &connection, const SessionValues &session, const QDate &fromDate);
 

@@ -8,14 +8,6 @@ namespace Sources {
 
 namespace {
 
-ListItems items(Connection &c, const QString &sql, const QVariantList &params)
-{
-    ListItems list;
-    for (RecordSet rs = c.openRecordSet(sql, params); !rs.eof(); rs.moveNext())
-        list.append({rs.field(0), rs.field(1).toString().trimmed()});
-    return list;
-}
-
 void departmentFilter(
     const SessionValues &s, const char *column, QString &sql, QVariantList &params)
 {
@@ -137,6 +129,14 @@ QVariantList bound(
 
 } // namespace
 
+ListItems readList(Connection &c, const QString &sql, const QVariantList &params)
+{
+    ListItems list;
+    for (RecordSet rs = c.openRecordSet(sql, params); !rs.eof(); rs.moveNext())
+        list.append({rs.field(0), rs.field(1).toString().trimmed()});
+    return list;
+}
+
 ListItems openReceipts(
     Connection &c, const SessionValues &s, qint32 customerId, std::optional<QDate> upTo)
 {
@@ -153,7 +153,7 @@ ListItems openReceipts(
         params << *upTo;
     }
     departmentFilter(s, "r.DepartmentID", sql, params);
-    return items(c, sql, params);
+    return readList(c, sql, params);
 }
 
 ListItems openCreditNotes(
@@ -168,7 +168,7 @@ ListItems openCreditNotes(
         Settling::isOpenSql(QStringLiteral("vw.rptamt - vw.settledamt"));
     QVariantList params {customerId, s.companyId, upTo};
     departmentFilter(s, "dcn.dcnDepartmentID", sql, params);
-    return items(c, sql, params);
+    return readList(c, sql, params);
 }
 
 ListItems shops(Connection &c, const SessionValues &s, SourceKind kind, qint32 customerId)
@@ -179,7 +179,7 @@ ListItems shops(Connection &c, const SessionValues &s, SourceKind kind, qint32 c
     QString text = QLatin1String(sql);
     QVariantList params {customerId};
     departmentFilter(s, "s.DepartmentID", text, params);
-    return items(c, text, params);
+    return readList(c, text, params);
 }
 
 ListItems shopDocuments(
@@ -188,7 +188,7 @@ ListItems shopDocuments(
     const char *sql = queries(kind).shopDocument;
     if (!sql)
         return {};
-    return items(c, QLatin1String(sql), {customerId, shopId, upTo});
+    return readList(c, QLatin1String(sql), {customerId, shopId, upTo});
 }
 
 std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,

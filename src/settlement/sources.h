@@ -22,6 +22,9 @@ using ListItems = QList<ListItem>;
 // session bound to a department sees only that department's documents.
 namespace Sources {
 
+// The rows of a statement that selects an id and a text, as list entries.
+ListItems readList(Connection &c, const QString &sql, const QVariantList &params);
+
 // Advance receipts of the customer with something left to settle; dated up
 // to `upTo` when given.
 ListItems openReceipts(
