@@ -12,26 +12,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <cstring>
+#include <cstdio>
 #include <memory>
 
 namespace {
-
-bool wantsCreate(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--create-empty") || !std::strcmp(argv[i], "--create-demo"))
-            return true;
-    return false;
-}
-
-bool wantsReport(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--report"))
-            return true;
-    return false;
-}
 
 int create(Connection &connection, bool demo, int scale)
 {
@@ -54,18 +38,7 @@ int create(Connection &connection, bool demo, int scale)
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<QCoreApplication> app;
-    if (wantsCreate(argc, argv)) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    } else if (wantsReport(argc, argv)) {
-        // Pages are laid out with fonts, but no window ever opens: no display needed.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QApplication>(argc, argv);
-    }
     QCoreApplication::setApplicationName(QStringLiteral("dividozori-host"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Customer settlement on a Varnet company database."));
@@ -106,7 +79,40 @@ int main(int argc, char **argv)
         QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
         createDemo, scale, report, reportId, reportShop, pdf});
-    parser.process(*app);
+    // Parsed before any application object exists: help, a bad option and
+    // the work without windows must not need a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\nTry --help.\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText().replace(
+                       QStringLiteral("<executable_name>"), QStringLiteral("dividozori-host"))),
+            stdout);
+        return 0;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else if (parser.isSet(report)) {
+        // Pages are laid out with fonts, but no window ever opens.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            std::fputs("There is no display to open the window on: set DISPLAY, or run ./run from "
+                       "a terminal to be offered one over VNC. --create-empty, --create-demo and "
+                       "--report need no display.\n",
+                stderr);
+            return 1;
+        }
+        app = std::make_unique<QApplication>(argc, argv);
+    }
 
     const QString address = parser.value(database);
     if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {

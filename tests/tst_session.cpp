@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -51,6 +52,8 @@ private slots:
     void entryPoints();
     void openConnectionRefusals_data();
     void openConnectionRefusals();
+    void hostWithoutDisplay_data();
+    void hostWithoutDisplay();
     void propertiesByName();
     void showSetsTheSession();
     void gridWidthsFromTwoWindowsAtOnce_data()
@@ -497,6 +500,43 @@ void TestSession::gridWidthsFromTwoWindowsAtOnce()
                                 "where userid = 1 and companyid = 1 and gridname = 'flexMaster' "
                                 "order by columnno")),
         (QStringList {"1|1500", "2|3000", "3|4500"}));
+}
+
+void TestSession::hostWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("help") << QStringList {"--help"} << 0 << "Usage: dividozori-host";
+    QTest::newRow("a bad option") << QStringList {"--bogus"} << 2 << "Unknown option 'bogus'";
+    QTest::newRow("the window") << QStringList {"--database", "x.sqlite"} << 1
+                                << "There is no display";
+    QTest::newRow("a mistyped database")
+        << QStringList {"--database", "nothere.sqlite", "--report", "rptCustomerSettlement", "--id",
+               "1", "--pdf", "x.pdf"}
+        << 1 << "there is no database at";
+}
+
+void TestSession::hostWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    // A support engineer's ssh session: no display, no platform chosen.
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(m_config.path());
+    host.start(QStringLiteral(HOST), arguments);
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), exitCode);
+    const QString output =
+        QString::fromLocal8Bit(host.readAllStandardOutput() + host.readAllStandardError());
+    QVERIFY2(output.contains(says), qPrintable(output));
 }
 
 QTEST_MAIN(TestSession)
