@@ -9,10 +9,18 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <ctime>
 
 class TestWriter : public QObject {
     Q_OBJECT
 private slots:
+    void updateStampIsTheDesksClock_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
+    void updateStampIsTheDesksClock();
     void invoiceOverSettledFromTwoDesks_data();
     void invoiceOverSettledFromTwoDesks();
     void twiceListedInvoiceInAnEdit_data()
@@ -572,6 +580,46 @@ void TestWriter::settlesToTheCent()
     const bool invoiceLeft = std::any_of(
         lines.cbegin(), lines.cend(), [](const InvoiceLine &l) { return l.invoiceNo == u"SS935"; });
     QCOMPARE(invoiceLeft, *Money::parse(invoice) > *Money::parse(receipt) + Money::fromCents(1));
+}
+
+void TestWriter::updateStampIsTheDesksClock()
+{
+    QFETCH(QString, engine);
+    // A zone away from UTC, so that a UTC stamp cannot pass for the desk's clock.
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "IST-5:30");
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    if (db.isPostgres()) // the server's zone stands in for the desk's
+        QVERIFY_SQL(c.execute(QStringLiteral("SET TIME ZONE INTERVAL '+05:30' HOUR TO MINUTE")));
+    SettlementDraft d = Drafts::evergreen();
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    d.edit = true;
+    d.mode = QStringLiteral("E");
+    d.sessionDepartment = 1;
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    const QString wallClock = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QVariant v =
+        c.scalar(QStringLiteral("select updatetime from customersettlementheader where csid = ?"),
+            {d.settlementId});
+    const QString read = v.typeId() == QMetaType::QDateTime
+        ? v.toDateTime().toString(wallClock)
+        : v.toString().replace(u'T', u' ').left(19);
+    const QDateTime stamp = QDateTime::fromString(read, wallClock);
+    const QDateTime desk =
+        QDateTime::fromString(QDateTime::currentDateTime().toString(wallClock), wallClock);
+    QVERIFY2(stamp.isValid(), qPrintable(v.toString()));
+    QVERIFY2(qAbs(stamp.secsTo(desk)) < 300,
+        qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
 }
 
 QTEST_MAIN(TestWriter)
