@@ -2,6 +2,7 @@
 // hands the user's context to the component by name and calls Show.
 #include "clsdividozori.h"
 #include "connection.h"
+#include "consistency.h"
 #include "demodata.h"
 #include "reportcommand.h"
 #include "reportfiles.h"
@@ -12,15 +13,18 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace {
 
+// Creating and checking need no display.
 bool wantsCreate(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--create-empty") || !std::strcmp(argv[i], "--create-demo"))
+        if (!std::strcmp(argv[i], "--create-empty") || !std::strcmp(argv[i], "--create-demo") ||
+            !std::strcmp(argv[i], "--check"))
             return true;
     return false;
 }
@@ -48,6 +52,21 @@ int create(Connection &connection, bool demo, int scale)
         return 1;
     }
     return 0;
+}
+
+int check(Connection &connection)
+{
+    try {
+        const Consistency::Findings findings = Consistency::check(connection);
+        for (const QString &line : findings.lines())
+            std::printf("%s\n", qPrintable(line));
+        if (findings.clean())
+            std::printf("No differences found.\n");
+        return findings.clean() ? 0 : 1;
+    } catch (const DbError &e) {
+        qCritical("The check could not read the database: %s", qPrintable(e.description()));
+        return 2;
+    }
 }
 
 } // namespace
@@ -104,8 +123,11 @@ int main(int argc, char **argv)
         QStringLiteral("0"));
     const QCommandLineOption pdf(QStringLiteral("pdf"),
         QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
+    const QCommandLineOption checkOption(QStringLiteral("check"),
+        QStringLiteral("List every invoice whose settled amount differs from its live "
+                       "settlements and every overspent source; exit 1 when there is any."));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
-        createDemo, scale, report, reportId, reportShop, pdf});
+        createDemo, scale, report, reportId, reportShop, pdf, checkOption});
     parser.process(*app);
 
     const QString address = parser.value(database);
@@ -123,6 +145,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> connection(OpenConnection(address.toUtf8().constData()));
     if (!connection)
         return 1;
+
+    if (parser.isSet(checkOption))
+        return check(*qobject_cast<Connection *>(connection.get()));
 
     if (parser.isSet(report)) {
         if (!parser.isSet(reportId) || !parser.isSet(pdf)) {

@@ -90,6 +90,10 @@ private:
     void buildControls();
     QString currentCell(int column) const;
     bool currentRowCancelled() const;
+    // Delete's steps after the question: the cancellation, then the buttons
+    // and the selection of row r.
+    void cancelCurrent();
+    void resetAfterDelete(int r);
 
     QGroupBox *fraBrowse;
     FlexGrid *flexMaster;
