@@ -4,6 +4,8 @@
 #include "sources.h"
 #include "textforms.h"
 
+#include <QSet>
+
 namespace Reload {
 
 namespace {
@@ -22,6 +24,23 @@ const QString Received = QStringLiteral(
 const InvoiceKind ShopOrder[] = {InvoiceKind::SSpecial, InvoiceKind::SSales, InvoiceKind::SService,
     InvoiceKind::SDebit, InvoiceKind::BookInvoice, InvoiceKind::ExportInvoice,
     InvoiceKind::RoomBill, InvoiceKind::UtilityBill, InvoiceKind::Fine};
+
+// The kinds the settlement's rows refer to, so that only their statements run.
+QSet<InvoiceKind> kindsPresent(Connection &c, qint16 companyId, qint32 settlementId)
+{
+    QStringList counts;
+    for (const InvoiceKindInfo &k : invoiceKinds())
+        counts << QStringLiteral("count(%1)").arg(QLatin1String(k.detailColumn));
+    RecordSet rs = c.openRecordSet(QStringLiteral("select %1 from customersettlementdetail "
+                                                  "where csid = ? and companyid = ?")
+                                       .arg(counts.join(QStringLiteral(", "))),
+        {settlementId, companyId});
+    QSet<InvoiceKind> present;
+    for (int i = 0; i < int(invoiceKinds().size()); ++i)
+        if (!rs.eof() && rs.field(i).toInt() > 0)
+            present.insert(invoiceKinds()[i].kind);
+    return present;
+}
 
 } // namespace
 
@@ -100,10 +119,13 @@ Money wholeFineTotal(Money total)
 QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 settlementId)
 {
     QList<InvoiceLine> lines;
+    const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
     // One statement per block reads the rows with their amounts; the figures
     // are those of a lookup per row.
     for (InvoiceKind kind :
         {InvoiceKind::HService, InvoiceKind::HDebit, InvoiceKind::Payment, InvoiceKind::Fine}) {
+        if (!present.contains(kind))
+            continue;
         const InvoiceKindInfo &k = invoiceKindInfo(kind);
         const QString col = QLatin1String(k.detailColumn);
         const QString amount = k.amountColumn ? QStringLiteral("x.") + QLatin1String(k.amountColumn)
@@ -149,26 +171,31 @@ QList<InvoiceLine> PopulateShopSettlements(
     // back into the detail rows' order.
     QList<QPair<int, InvoiceLine>> found;
     QStringList earlier;
+    const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
     for (InvoiceKind kind : ShopOrder) {
         const InvoiceKindInfo &k = invoiceKindInfo(kind);
         const QString col = QLatin1String(k.detailColumn);
+        if (!present.contains(kind))
+            continue; // null on every row: nothing to exclude later either
         QString sql = QStringLiteral(
             "select d.csdetailid, s.shopname, d.shopid, v.invoiceno, v.invoicedate, v.invoiceamt, "
             "%1, %2, d.settlementamount, d.%3 "
             "from customersettlementdetail d "
             "join ashops s on s.companyid = d.companyid and s.shopid = d.shopid "
             "join vwtotalinvoicereceiptamount v on v.invoiceid = d.%3 and v.shopid = d.shopid "
-            "and v.type = ? and v.companyid = d.companyid "
+            "and v.type = '%4' and v.companyid = d.companyid "
             "where d.csid = ? and d.companyid = ? and coalesce(d.shopid, 0) <> 0 "
             "and d.%3 is not null")
                           .arg(Settled.arg(col, QStringLiteral(" and cd.shopid = d.shopid")),
                               Received.arg(QLatin1String(k.receiptColumn), col,
                                   QStringLiteral(" and rd.shopid = d.shopid")),
-                              col);
+                              col, QLatin1String(k.viewType));
         for (const QString &e : earlier)
             sql += QStringLiteral(" and d.%1 is null").arg(e);
         earlier << col;
-        RecordSet rs = c.openRecordSet(sql, {QLatin1String(k.viewType), settlementId, companyId});
+        // The type is the kind table's own constant, written into the
+        // statement so the planner reads only that kind's part of the view.
+        RecordSet rs = c.openRecordSet(sql, {settlementId, companyId});
         for (; !rs.eof(); rs.moveNext()) {
             InvoiceLine l;
             l.location = rs.field(1).toString();

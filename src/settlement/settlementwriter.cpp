@@ -6,7 +6,6 @@
 #include "sources.h"
 #include "textforms.h"
 
-#include <QCryptographicHash>
 #include <QMap>
 #include <set>
 #include <tuple>
@@ -264,20 +263,14 @@ EditStamp readEditStamp(Connection &c, qint16 companyId, qint32 settlementId)
     }
     header.close();
     // Stamps are to the second; the rows themselves tell two saves of one
-    // second apart.
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    RecordSet rows = c.openRecordSet(QStringLiteral("select * from CustomerSettlementDetail "
-                                                    "where CSID = ? and CompanyID = ? "
-                                                    "order by CSDetailID"),
+    // second apart: a changed amount, a line dropped or moved changes these.
+    RecordSet rows = c.openRecordSet(
+        QStringLiteral("select count(*), coalesce(sum(settlementamount), 0), "
+                       "coalesce(sum(csdetailid * settlementamount), 0) "
+                       "from CustomerSettlementDetail where CSID = ? and CompanyID = ?"),
         {settlementId, companyId});
-    for (; !rows.eof(); rows.moveNext())
-        for (int i = 0; i < rows.fieldCount(); ++i) {
-            const QVariant v = rows.field(i);
-            digest.addData(
-                v.isNull() ? QByteArrayView("\x01null") : QByteArrayView(v.toString().toUtf8()));
-            digest.addData(QByteArrayView("\x02"));
-        }
-    s.detailRows = digest.result();
+    for (int i = 0; i < 3; ++i)
+        s.detailRows += TextForms::toMoney(rows.field(i)).toPlainString() + u';';
     return s;
 }
 

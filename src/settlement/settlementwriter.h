@@ -28,7 +28,7 @@ private:
 struct EditStamp {
     bool cancelled = false;
     QString updateTime;
-    QByteArray detailRows; // a digest of every detail row
+    QString detailRows; // count and sums of the detail rows
     bool operator==(const EditStamp &) const = default;
 };
 EditStamp readEditStamp(Connection &connection, qint16 companyId, qint32 settlementId);
