@@ -89,6 +89,8 @@ private slots:
     void twoDesksCancelOnce();
     void checkFindsADifference_data() { engines(); }
     void checkFindsADifference();
+    void checkFromTheHost_data() { engines(); }
+    void checkFromTheHost();
 
     void reasonDialog();
     void reasonDialogClosedByTheWindowButton_data();
@@ -301,6 +303,32 @@ void TestCancel::checkFindsADifference()
     QCOMPARE(g.sources.size(), 1);
     QCOMPARE(g.sources[0].kind, SourceKind::AdvanceReceipt);
     QCOMPARE(g.sources[0].documentId, 105);
+}
+
+void TestCancel::checkFromTheHost()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    auto run = [&](QString *out) {
+        QProcess host;
+        host.start(QStringLiteral(HOST), {"--database", db.address(), "--check"});
+        if (!host.waitForFinished(120000))
+            return -1;
+        *out = QString::fromUtf8(host.readAllStandardOutput());
+        return host.exitCode();
+    };
+    QString out;
+    QCOMPARE(run(&out), 0);
+    QCOMPARE(out, QStringLiteral("No differences found.\n"));
+    c.execute(QStringLiteral("update losexportheader set rehsettledamount = 12.5 "
+                             "where rehexportid = 938"));
+    const QStringList before = snapshot(c);
+    QCOMPARE(run(&out), 1);
+    QCOMPARE(out,
+        QStringLiteral("invoice 938 kind RE shop 1 company 1: stored 12.5000, expected 0.0000, "
+                       "difference 12.5000\n"));
+    QCOMPARE(snapshot(c), before); // it only reads
 }
 
 void TestCancel::reasonDialog()
