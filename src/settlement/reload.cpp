@@ -116,10 +116,12 @@ Money wholeFineTotal(Money total)
     return Money::fromUnits(whole * Money::Scale);
 }
 
-QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 settlementId)
+namespace {
+
+QList<InvoiceLine> headOfficeLines(
+    Connection &c, qint16 companyId, qint32 settlementId, const QSet<InvoiceKind> &present)
 {
     QList<InvoiceLine> lines;
-    const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
     // One statement per block reads the rows with their amounts; the figures
     // are those of a lookup per row.
     for (InvoiceKind kind :
@@ -164,14 +166,13 @@ QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 s
     return lines;
 }
 
-QList<InvoiceLine> PopulateShopSettlements(
-    Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo)
+QList<InvoiceLine> shopLines(Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo,
+    const QSet<InvoiceKind> &present)
 {
     // Per kind, the rows whose first filled reference is that kind's; merged
     // back into the detail rows' order.
     QList<QPair<int, InvoiceLine>> found;
     QStringList earlier;
-    const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
     for (InvoiceKind kind : ShopOrder) {
         const InvoiceKindInfo &k = invoiceKindInfo(kind);
         const QString col = QLatin1String(k.detailColumn);
@@ -220,6 +221,20 @@ QList<InvoiceLine> PopulateShopSettlements(
     return lines;
 }
 
+} // namespace
+
+QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 settlementId)
+{
+    return headOfficeLines(c, companyId, settlementId, kindsPresent(c, companyId, settlementId));
+}
+
+QList<InvoiceLine> PopulateShopSettlements(
+    Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo)
+{
+    return shopLines(
+        c, companyId, settlementId, lastSlNo, kindsPresent(c, companyId, settlementId));
+}
+
 SettlementDraft openForEdit(Connection &c, qint16 companyId, qint32 settlementId)
 {
     const auto h = header(c, companyId, settlementId);
@@ -238,8 +253,9 @@ SettlementDraft openForEdit(Connection &c, qint16 companyId, qint32 settlementId
     d.kind = h->kind.value_or(SourceKind::AdvanceReceipt);
     d.documentId = h->documentId;
     d.opened = readEditStamp(c, companyId, settlementId);
-    d.rows = PopulateSettlements(c, companyId, settlementId);
-    d.rows += PopulateShopSettlements(c, companyId, settlementId, int(d.rows.size()));
+    const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
+    d.rows = headOfficeLines(c, companyId, settlementId, present);
+    d.rows += shopLines(c, companyId, settlementId, int(d.rows.size()), present);
     return d;
 }
 
