@@ -269,8 +269,9 @@ EditStamp readEditStamp(Connection &c, qint16 companyId, qint32 settlementId)
                        "coalesce(sum(csdetailid * settlementamount), 0) "
                        "from CustomerSettlementDetail where CSID = ? and CompanyID = ?"),
         {settlementId, companyId});
+    // As the engine gives them: the same rows read the same way twice.
     for (int i = 0; i < 3; ++i)
-        s.detailRows += TextForms::toMoney(rows.field(i)).toPlainString() + u';';
+        s.detailRows += rows.field(i).toString() + u';';
     return s;
 }
 
