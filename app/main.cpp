@@ -2,6 +2,7 @@
 // hands the user's context to the component by name and calls Show.
 #include "clsdividozori.h"
 #include "connection.h"
+#include "consistency.h"
 #include "demodata.h"
 #include "reportcommand.h"
 #include "reportfiles.h"
@@ -32,6 +33,21 @@ int create(Connection &connection, bool demo, int scale)
         return 1;
     }
     return 0;
+}
+
+int check(Connection &connection)
+{
+    try {
+        const Consistency::Findings findings = Consistency::check(connection);
+        for (const QString &line : findings.lines())
+            std::printf("%s\n", qPrintable(line));
+        if (findings.clean())
+            std::printf("No differences found.\n");
+        return findings.clean() ? 0 : 1;
+    } catch (const DbError &e) {
+        qCritical("The check could not read the database: %s", qPrintable(e.description()));
+        return 2;
+    }
 }
 
 } // namespace
@@ -77,8 +93,11 @@ int main(int argc, char **argv)
         QStringLiteral("0"));
     const QCommandLineOption pdf(QStringLiteral("pdf"),
         QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
+    const QCommandLineOption checkOption(QStringLiteral("check"),
+        QStringLiteral("List every invoice whose settled amount differs from its live "
+                       "settlements and every overspent source; exit 1 when there is any."));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
-        createDemo, scale, report, reportId, reportShop, pdf});
+        createDemo, scale, report, reportId, reportShop, pdf, checkOption});
     // Parsed before any application object exists: help, a bad option and
     // the work without windows must not need a display.
     QStringList arguments;
@@ -95,7 +114,7 @@ int main(int argc, char **argv)
         return 0;
     }
     std::unique_ptr<QCoreApplication> app;
-    if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else if (parser.isSet(report)) {
         // Pages are laid out with fonts, but no window ever opens.
@@ -105,9 +124,10 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            std::fputs("There is no display to open the window on: set DISPLAY, or run ./run from "
-                       "a terminal to be offered one over VNC. --create-empty, --create-demo and "
-                       "--report need no display.\n",
+            std::fputs(
+                "There is no display to open the window on: set DISPLAY, or run ./run from "
+                "a terminal to be offered one over VNC. --create-empty, --create-demo, --check "
+                "and --report need no display.\n",
                 stderr);
             return 1;
         }
@@ -129,6 +149,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> connection(OpenConnection(address.toUtf8().constData()));
     if (!connection)
         return 1;
+
+    if (parser.isSet(checkOption))
+        return check(*qobject_cast<Connection *>(connection.get()));
 
     if (parser.isSet(report)) {
         if (!parser.isSet(reportId) || !parser.isSet(pdf)) {

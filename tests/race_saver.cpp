@@ -1,30 +1,92 @@
-// Saves settlements from a process of its own, as a second desk would:
+// Saves or cancels settlements from a process of its own, as a second desk would:
 // race_saver ADDRESS COUNT DOCUMENT INVOICE AMOUNT START_MS [KIND SHOP]
 // (KIND a source kind number, 0 the advance receipt; SHOP its shop)
 // prints one line per save: "saved CSID NUMBER", "refused MESSAGE" or "error MESSAGE".
+// race_saver cancel ADDRESS CSID START_MS
+// prints "cancelled", "already cancelled", "refused MESSAGE" or "error MESSAGE".
+// race_saver edit ADDRESS CSID INVOICE_TYPE INVOICE SHOP AMOUNT START_MS
+// opens the settlement, waits for the start, sets one line's amount and saves:
+// prints "saved", "refused MESSAGE" or "error MESSAGE".
+#include "cancellation.h"
 #include "connection.h"
 #include "drafts.h"
+#include "reload.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+void waitFor(const char *start)
+{
+    const qint64 at = QByteArray(start).toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < at)
+        QThread::msleep(1);
+}
+
+int cancel(Connection &c, char **argv)
+{
+    const int csid = atoi(argv[3]);
+    waitFor(argv[4]);
+    try {
+        const auto outcome = Cancellation::cancel(
+            c, DemoData::CompanyId, csid, QStringLiteral("race"), Drafts::audit());
+        std::printf("%s\n",
+            outcome == Cancellation::Outcome::Cancelled ? "cancelled" : "already cancelled");
+    } catch (const SaveRefusal &r) {
+        std::printf("refused %s\n", qPrintable(r.message()));
+    } catch (const RuntimeError &e) {
+        std::printf("error %s\n", qPrintable(e.description()));
+    }
+    return 0;
+}
+
+int edit(Connection &c, char **argv)
+{
+    const int csid = atoi(argv[3]);
+    try {
+        SettlementDraft d = Reload::openForEdit(c, DemoData::CompanyId, csid);
+        d.sessionDepartment = 1;
+        d.mode = QStringLiteral("E");
+        waitFor(argv[8]);
+        for (InvoiceLine &l : d.rows)
+            if (l.invoiceType == QLatin1String(argv[4]) && l.invoiceId == atoi(argv[5]) &&
+                l.shopId == atoi(argv[6]))
+                l.settleAmount = *Money::parse(QString::fromLatin1(argv[7]));
+        SettlementWriter(c).save(d, Drafts::audit());
+        std::printf("saved\n");
+    } catch (const SaveRefusal &r) {
+        std::printf("refused %s\n", qPrintable(r.message()));
+    } catch (const RuntimeError &e) {
+        std::printf("error %s\n", qPrintable(e.description()));
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 7 && argc != 9)
+    const bool cancelling = argc == 5 && !std::strcmp(argv[1], "cancel");
+    const bool editing = argc == 9 && !std::strcmp(argv[1], "edit");
+    if (!cancelling && !editing && argc != 7 && argc != 9)
         return 2;
     Connection c;
-    if (!c.open(QString::fromLocal8Bit(argv[1])))
+    if (!c.open(QString::fromLocal8Bit(argv[cancelling || editing ? 2 : 1])))
         return 3;
+    if (cancelling)
+        return cancel(c, argv);
+    if (editing)
+        return edit(c, argv);
     const int count = atoi(argv[2]);
     const int receipt = atoi(argv[3]);
     const QString invoice = QString::fromLatin1(argv[4]);
     const QString amount = QString::fromLatin1(argv[5]);
-    const qint64 start = QByteArray(argv[6]).toLongLong();
-    while (QDateTime::currentMSecsSinceEpoch() < start)
-        QThread::msleep(1);
+    waitFor(argv[6]);
     for (int i = 0; i < count; ++i) {
         Drafts::Draft draft(
             1, argc == 9 ? SourceKind(atoi(argv[7])) : SourceKind::AdvanceReceipt, receipt);

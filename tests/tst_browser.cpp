@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -352,8 +353,14 @@ void TestBrowser::doubleClickEditsLiveRowsOnly()
     QCOMPARE(GStrMasterNewEditFlag, QString());
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
     b.grid()->setFocus();
+    QString opened;
+    whenModalShows([&](QWidget *w) {
+        opened = w->findChild<QLineEdit *>(QStringLiteral("txtSettleNo"))->text();
+        w->close();
+    });
     QTest::keyClick(b.grid(), Qt::Key_Return);
     QCOMPARE(GStrMasterNewEditFlag, QStringLiteral("E"));
+    QCOMPARE(opened, QStringLiteral("ST/9"));
 }
 
 void TestBrowser::enableAfterSave()

@@ -92,6 +92,10 @@ private:
     bool currentRowCancelled() const;
     // The commands as the rights and the current row allow, after the grid is filled.
     void resetCommands();
+    // Delete's steps after the question: the cancellation, then the buttons
+    // and the selection of row r.
+    void cancelCurrent();
+    void resetAfterDelete(int r);
 
     QGroupBox *fraBrowse;
     FlexGrid *flexMaster;

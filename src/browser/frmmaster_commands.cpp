@@ -93,28 +93,6 @@ void FrmMaster::cmdNew_Click()
     });
 }
 
-void FrmMaster::CmdEdit_Click()
-{
-    trapErrors(FormName, QStringLiteral("CmdEdit_Click "), [&] {
-        if (GObjUserAuditing)
-            GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
-        GStrMasterNewEditFlag = QStringLiteral("E");
-    });
-}
-
-void FrmMaster::CmdDelete_Click()
-{
-    trapErrors(FormName, QStringLiteral("CmdDelete_Click "), [&] {
-        const QDate date = TextForms::fromDateText(currentCell(ColDate));
-        if (date.isValid() && IsFrozenDate(date)) {
-            MessageBoxes::show(this,
-                QStringLiteral("This entry cannot be deleted because the date ") +
-                    QStringLiteral("is before account freeze date"));
-            return;
-        }
-    });
-}
-
 void FrmMaster::cmdClose_Click()
 {
     trapErrors(FormName, QStringLiteral("cmdClose_Click"), [&] { close(); });

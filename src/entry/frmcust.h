@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records.h"
+#include "settlementwriter.h"
 #include "sources.h"
 
 #include <QDialog>
@@ -65,6 +66,9 @@ public:
     // browser names the one it opens for editing.
     qint32 settlementId() const { return m_settlementId; }
     void setSettlementId(qint32 id) { m_settlementId = id; }
+    // Fills the window with the saved settlement named by setSettlementId,
+    // its definition locked, for its amounts to be changed.
+    void loadSettlement();
     QString settlementNo() const { return m_settlementNo; }
 
     // Selects a source kind as a click on its option button does.
@@ -127,5 +131,6 @@ private:
     bool blnReverting = false;
     bool blnFirstActivate = true;
     qint32 m_settlementId = 0;
+    std::optional<EditStamp> m_opened; // edit: the settlement as it was read
     QString m_settlementNo;
 };

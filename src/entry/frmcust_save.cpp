@@ -68,6 +68,8 @@ void frmCust::cmdOk_Click()
         draft.documentId = itemId(documentCombo(in.kind)).toInt();
         draft.rows = lvwInvoice->listModel()->rows();
         draft.mode = GStrMasterNewEditFlag;
+        if (draft.edit)
+            draft.opened = m_opened;
         AuditRecord audit;
         if (GObjUserAuditing)
             audit = GObjUserAuditing->record(this);

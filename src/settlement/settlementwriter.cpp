@@ -71,6 +71,7 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
         const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
         if (!lock.sql.isEmpty())
             m_c.scalar(lock.sql, lock.params);
+        checkUnchangedSinceOpened(draft);
     });
     if (!draft.edit)
         UpdateSettlementHeader(draft);
@@ -247,6 +248,49 @@ void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
             flush();
         }
     });
+}
+
+EditStamp readEditStamp(Connection &c, qint16 companyId, qint32 settlementId)
+{
+    EditStamp s;
+    RecordSet header = c.openRecordSet(QStringLiteral("select cancelled, updatetime from "
+                                                      "CustomerSettlementHeader where CSID = ? "
+                                                      "and CompanyID = ?"),
+        {settlementId, companyId});
+    if (!header.eof()) {
+        s.cancelled = header.field(0).toInt() != 0;
+        s.updateTime = header.field(1).toString();
+    }
+    header.close();
+    // Stamps are to the second; the rows themselves tell two saves of one
+    // second apart: a changed amount, a line dropped or moved changes these.
+    RecordSet rows = c.openRecordSet(
+        QStringLiteral("select count(*), coalesce(sum(settlementamount), 0), "
+                       "coalesce(sum(csdetailid * settlementamount), 0) "
+                       "from CustomerSettlementDetail where CSID = ? and CompanyID = ?"),
+        {settlementId, companyId});
+    // As the engine gives them: the same rows read the same way twice.
+    for (int i = 0; i < 3; ++i)
+        s.detailRows += rows.field(i).toString() + u';';
+    return s;
+}
+
+void SettlementWriter::checkUnchangedSinceOpened(const SettlementDraft &d)
+{
+    if (!d.edit)
+        return;
+    const EditStamp now = readEditStamp(m_c, d.companyId, d.settlementId);
+    // A cancelled settlement has given its amounts back: saving over it
+    // would take them again.
+    if (now.cancelled)
+        throw SaveRefusal(QStringLiteral("Settlement %1 was cancelled at another desk after "
+                                         "you opened it: nothing was saved.")
+                              .arg(d.settlementNo));
+    if (d.opened && !(now == *d.opened))
+        throw SaveRefusal(QStringLiteral("Settlement %1 was saved at another desk after you "
+                                         "opened it: nothing was saved. Close it and open it "
+                                         "again to see its amounts.")
+                              .arg(d.settlementNo));
 }
 
 void SettlementWriter::checkNothingNegative(const SettlementDraft &d) const

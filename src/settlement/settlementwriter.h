@@ -23,6 +23,16 @@ private:
     QString m_routine;
 };
 
+// What a settlement looked like when a window opened it for editing: an
+// edit saves only over the same state, never over another desk's change.
+struct EditStamp {
+    bool cancelled = false;
+    QString updateTime;
+    QString detailRows; // count and sums of the detail rows
+    bool operator==(const EditStamp &) const = default;
+};
+EditStamp readEditStamp(Connection &connection, qint16 companyId, qint32 settlementId);
+
 // Everything the save writes, as the entry form holds it.
 struct SettlementDraft {
     bool edit = false;
@@ -39,6 +49,7 @@ struct SettlementDraft {
     qint32 documentId = 0;
     QList<InvoiceLine> rows; // in SlNo order
     QString mode; // "N" or "E", for the audit record
+    std::optional<EditStamp> opened; // edit: as read when opened
 };
 
 // Writes a settlement in one transaction: header and number (new), shop
@@ -65,6 +76,7 @@ private:
     void CustomerSettleSave(const SettlementDraft &draft);
     void UpdateSettlementDetail(const SettlementDraft &draft);
     void checkNothingNegative(const SettlementDraft &draft) const;
+    void checkUnchangedSinceOpened(const SettlementDraft &draft);
     void checkSourceNotOverspent(const SettlementDraft &draft);
     void checkInvoicesNotOverSettled(const SettlementDraft &draft);
 

@@ -232,6 +232,27 @@ Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint
     return full - taken;
 }
 
+QString documentNumber(
+    Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId)
+{
+    // In the kind table's order; the shop kinds match the shop too.
+    static const char *const numbers[] = {
+        "select receiptno from receiptvoucherheader where receiptid = ? and companyid = ?",
+        "select dcnno from debitcreditnote where dcnid = ? and dcncompanyid = ?",
+        "select GrnhGoodsreturnnoteNO from losgoodsreturnnoteheader "
+        "where GrnhGoodsreturnnoteID = ? and GrnCompanyID = ? and grnhShopid = ?",
+        "select IhInvoiceNo from losspecialinvoiceheader "
+        "where IhInvoiceID = ? and IhCompanyId = ? and IhShopID = ?",
+        "select losdcnno from losDebitCreditNote "
+        "where losdcnid = ? and losdcnCompanyID = ? and losdcnshopid = ?",
+    };
+    static_assert(std::size(numbers) == 5);
+    QVariantList params {documentId, companyId};
+    if (sourceKindInfo(kind).needsShop)
+        params << shopId;
+    return c.scalar(QLatin1String(numbers[std::size_t(kind)]), params).toString().trimmed();
+}
+
 QDate documentDate(
     Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId)
 {

@@ -49,6 +49,9 @@ Money creditNoteAmount(Connection &c, qint16 companyId, qint32 documentId);
 // amount less what the company's other live settlements took from it.
 Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
     qint32 documentId, qint32 customerId, qint32 shopId);
+// The document's own number, as its list shows it.
+QString documentNumber(
+    Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId);
 // The document's own date; invalid when it has none.
 QDate documentDate(
     Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId);

@@ -1,0 +1,110 @@
+#include "frmcancel.h"
+
+#include "basdividozori.h"
+#include "messagebox.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+using namespace BasDiviDozori;
+
+namespace {
+const QString FormName = QStringLiteral("frmcancel");
+constexpr int TwipsPerPixel = 15;
+} // namespace
+
+frmcancel::frmcancel(QString &reason, QWidget *parent)
+    : QDialog(parent)
+    , m_reason(reason)
+{
+    setObjectName(QStringLiteral("frmcancel"));
+    setModal(true);
+    Label1 = new QLabel(QStringLiteral("&Reason :"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    txtcanreason = new QLineEdit(this);
+    txtcanreason->setObjectName(QStringLiteral("txtcanreason"));
+    // The apostrophe is refused however the text arrives (typing or paste).
+    txtcanreason->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^']*")), txtcanreason));
+    txtcanreason->installEventFilter(this);
+    Label1->setBuddy(txtcanreason);
+    cmdok = new QPushButton(QStringLiteral("&OK"), this);
+    cmdok->setObjectName(QStringLiteral("cmdok"));
+    cmdok->setAutoDefault(false);
+    cmdok->setEnabled(false);
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(Label1);
+    row->addWidget(txtcanreason, 1);
+    row->addWidget(cmdok);
+    connect(cmdok, &QPushButton::clicked, this, &frmcancel::cmdOk_Click);
+    connect(txtcanreason, &QLineEdit::textChanged, this, &frmcancel::txtcanreason_KeyUp);
+}
+
+void frmcancel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void frmcancel::Form_Activate()
+{
+    trapErrors(FormName, QStringLiteral("Form_Activate"), [&] {
+        setWindowTitle(QStringLiteral("Reason for deletion"));
+        resize(6480 / TwipsPerPixel, 915 / TwipsPerPixel);
+        m_reason.clear();
+    });
+}
+
+void frmcancel::txtcanreason_KeyUp()
+{
+    trapErrors(FormName, QStringLiteral("txtcanreason_KeyUp"),
+        [&] { cmdok->setEnabled(!txtcanreason->text().trimmed().isEmpty()); });
+}
+
+void frmcancel::cmdOk_Click()
+{
+    trapErrors(FormName, QStringLiteral("cmdOk_Click"), [&] {
+        if (txtcanreason->text().trimmed().isEmpty()) {
+            MessageBoxes::show(this, QStringLiteral("Enter reason for deletion"));
+            txtcanreason->setFocus();
+            return;
+        }
+        m_reason = txtcanreason->text();
+        cmdok->setEnabled(false);
+        m_accepted = true;
+        accept();
+    });
+}
+
+void frmcancel::closeEvent(QCloseEvent *event)
+{
+    trapErrors(FormName, QStringLiteral("Form_QueryUnload"), [&] {
+        if (!m_accepted && cmdok->isEnabled())
+            cmdOk_Click();
+        // Without a reason the window still closes; the cancellation that
+        // asked is then refused, as it has nothing to record.
+        event->accept();
+    });
+}
+
+bool frmcancel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtcanreason && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        bool swallow = false;
+        trapErrors(FormName, QStringLiteral("txtcanreason_KeyPress"), [&] {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                int code = 13;
+                EnterToTab(code);
+                swallow = true;
+            }
+        });
+        return swallow;
+    }
+    return QDialog::eventFilter(watched, event);
+}

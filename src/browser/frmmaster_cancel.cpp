@@ -1,0 +1,122 @@
+#include "frmmaster.h"
+
+#include "basdividozori.h"
+#include "cancellation.h"
+#include "flexgrid.h"
+#include "frmcancel.h"
+#include "frmcust.h"
+#include "messagebox.h"
+#include "rights.h"
+#include "settlementwriter.h"
+#include "suitecomponents.h"
+#include "textforms.h"
+
+#include <QPushButton>
+
+using namespace BasDiviDozori;
+
+namespace {
+const QString FormName = QStringLiteral("FrmMaster");
+const QColor Red(255, 0, 0);
+} // namespace
+
+void FrmMaster::CmdDelete_Click()
+{
+    const int r = flexMaster->row();
+    trapErrors(FormName, QStringLiteral("CmdDelete_Click "), [&] {
+        const QDate date = TextForms::fromDateText(currentCell(ColDate));
+        if (date.isValid() && IsFrozenDate(date)) {
+            MessageBoxes::show(this,
+                QStringLiteral("This entry cannot be deleted because the date ") +
+                    QStringLiteral("is before account freeze date"));
+            return;
+        }
+        if (!currentRowCancelled() &&
+            MessageBoxes::show(this,
+                QStringLiteral("Are you sure you want to delete the entry - '") +
+                    currentCell(ColNumber) + QStringLiteral("' ?"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical,
+                QMessageBox::No) == QMessageBox::Yes) {
+            {
+                InputCursor asking;
+                frmcancel reason(strCancelReason, this);
+                reason.exec();
+            }
+            cancelCurrent();
+        }
+        resetAfterDelete(r);
+    });
+}
+
+void FrmMaster::cancelCurrent()
+{
+    const qint32 id = currentCell(ColId).toInt();
+    AuditRecord audit;
+    if (GObjUserAuditing)
+        audit = GObjUserAuditing->record(this);
+    else
+        audit = {GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId,
+            QDateTime::currentDateTime(), {}};
+    Cancellation::Outcome outcome;
+    try {
+        HourGlass wait;
+        outcome = Cancellation::cancel(adoCon(), GIntCompanyID, id, strCancelReason, audit);
+    } catch (const SaveRefusal &refusal) {
+        qInfo("k2vs5017: cancellation refused: %s", qPrintable(refusal.message()));
+        MessageBoxes::show(this, refusal.message());
+        return;
+    } catch (const SaveFailure &failure) {
+        if (failure.number() == DbErrorNumber::IntegrityViolation)
+            MessageBoxes::show(this, QStringLiteral("Data in Use"));
+        qint32 number = failure.number();
+        ReportError(FormName, GIntUserID, failure.routine(), number, failure.source(),
+            failure.description(), GStrMasterNewEditFlag);
+        return;
+    }
+    if (outcome == Cancellation::Outcome::AlreadyCancelled)
+        MessageBoxes::show(this,
+            QStringLiteral("This settlement was already cancelled at another desk; "
+                           "nothing was changed."));
+    GStrMasterNewEditFlag = QStringLiteral("E");
+    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {id}, id);
+    flexMaster->setRowForeColor(flexMaster->row(), Red);
+}
+
+void FrmMaster::resetAfterDelete(int r)
+{
+    if (flexMaster->textMatrix(1, 1).isEmpty()) {
+        CmdEdit->setEnabled(false);
+        CmdDelete->setEnabled(false);
+    } else {
+        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
+        CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
+    }
+    if (currentRowCancelled())
+        CmdDelete->setEnabled(false);
+    if (r >= 1 && r < flexMaster->rows()) {
+        flexMaster->selectWholeRow(r);
+        flexMaster_EnterCell();
+        flexMaster_SelChange();
+        if (currentRowCancelled())
+            CmdDelete->setEnabled(false);
+    }
+}
+
+void FrmMaster::CmdEdit_Click()
+{
+    trapErrors(FormName, QStringLiteral("CmdEdit_Click "), [&] {
+        if (GObjUserAuditing)
+            GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
+        GStrMasterNewEditFlag = QStringLiteral("E");
+        frmCust entry(this);
+        connect(&entry, &frmCust::saved, this, &FrmMaster::settlementSaved);
+        {
+            // Busy while the window loads, not while the user works in it.
+            HourGlass wait;
+            entry.Form_Load();
+            entry.setSettlementId(currentCell(ColId).toInt());
+            entry.loadSettlement();
+        }
+        entry.exec();
+    });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "audit.h"
+#include "connection.h"
+
+// Marks a settlement cancelled and gives back what it had settled, in one
+// transaction under the company's lock, so it never races a save's re-check.
+namespace Cancellation {
+
+enum class Outcome {
+    Cancelled, // this call cancelled it and gave its amounts back
+    AlreadyCancelled // another desk did first: nothing was written
+};
+
+// Throws SaveRefusal for an empty reason, SaveFailure (routine
+// "CmdDelete_Click " or "Dividozoriupdate") for a run-time error; either way
+// nothing is written and no transaction is left open.
+Outcome cancel(Connection &connection, qint16 companyId, qint32 settlementId, const QString &reason,
+    const AuditRecord &audit);
+
+// Takes the settlement's amounts back off every invoice kind that keeps a
+// settled amount; the caller holds the transaction and the lock.
+void Dividozoriupdate(Connection &connection, qint16 companyId, qint32 settlementId);
+
+} // namespace Cancellation

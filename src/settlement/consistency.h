@@ -1,0 +1,44 @@
+#pragma once
+
+#include "money.h"
+#include "records.h"
+
+#include <QList>
+#include <QString>
+
+class Connection;
+
+// What a support engineer runs first: whether the stored settled amounts
+// agree with the live settlements, and whether any source is overspent.
+// Reads only.
+namespace Consistency {
+
+struct InvoiceFinding {
+    qint16 companyId = 0;
+    QString kind; // the kind's code
+    qint32 invoiceId = 0;
+    qint32 shopId = 0;
+    Money stored; // the invoice's settled amount
+    Money expected; // the sum of the live settlement rows for it
+    Money difference() const { return stored - expected; }
+};
+
+struct SourceFinding {
+    qint16 companyId = 0;
+    SourceKind kind = SourceKind::AdvanceReceipt;
+    qint32 documentId = 0;
+    qint32 shopId = 0;
+    Money open; // below zero: settled beyond what it holds
+};
+
+struct Findings {
+    QList<InvoiceFinding> invoices;
+    QList<SourceFinding> sources;
+    bool clean() const { return invoices.isEmpty() && sources.isEmpty(); }
+    // One line per finding, for the host's report.
+    QStringList lines() const;
+};
+
+Findings check(Connection &connection);
+
+} // namespace Consistency

@@ -1,0 +1,252 @@
+#include "cancellation.h"
+#include "consistency.h"
+#include "drafts.h"
+#include "outstandinginvoices.h"
+#include "reload.h"
+#include "testsupport.h"
+#include "textforms.h"
+
+#include <QMap>
+#include <QTest>
+#include <tuple>
+
+namespace {
+
+using Key = std::tuple<QString, qint32, qint32>; // kind, invoice, shop
+
+Key keyOf(const InvoiceLine &l)
+{
+    return {l.invoiceType, l.invoiceId, l.shopId};
+}
+
+// Customer 5's outstanding invoices as a new settlement lists them.
+QMap<Key, InvoiceLine> outstanding(Connection &c)
+{
+    QList<InvoiceLine> lines;
+    outstandingInvoices(c, 5, 0, 1, QDate(2100, 1, 1), 0, lines);
+    QMap<Key, InvoiceLine> byKey;
+    for (const InvoiceLine &l : lines)
+        byKey.insert(keyOf(l), l);
+    return byKey;
+}
+
+// One line of `amount` on each invoice, one invoice of every kind.
+SettlementDraft onEveryKind(const QMap<Key, InvoiceLine> &open, const char *amount)
+{
+    Drafts::Draft d(5, SourceKind::AdvanceReceipt, 105);
+    QSet<QString> kinds;
+    for (InvoiceLine l : open) {
+        if (kinds.contains(l.invoiceType))
+            continue;
+        kinds.insert(l.invoiceType);
+        l.settleAmount = *Money::parse(QString::fromLatin1(amount));
+        d.add(l);
+    }
+    return d;
+}
+
+Money m(const char *text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+} // namespace
+
+class TestReload : public QObject {
+    Q_OBJECT
+private slots:
+    void bothRoadsAgree_data();
+    void bothRoadsAgree();
+    void wholeFineTotal_data();
+    void wholeFineTotal();
+    void fineOfTheDemo_data() { engines(); }
+    void fineOfTheDemo();
+    void orderAndNumbers_data() { engines(); }
+    void orderAndNumbers();
+    void invoiceMissingFromTheShopsViewIsLeftOut_data() { engines(); }
+    void invoiceMissingFromTheShopsViewIsLeftOut();
+    void header_data() { engines(); }
+    void header();
+
+private:
+    static void engines()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
+};
+
+void TestReload::bothRoadsAgree_data()
+{
+    engines();
+}
+
+void TestReload::bothRoadsAgree()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // A fine's whole-number total is the one figure that may differ by the
+    // rounding; whole fines leave nothing to round.
+    c.execute(QStringLiteral("update afinedetail set fdfineamount = 100 where fdlineid = 1"));
+    // Live receipts against two invoices, a cancelled one against a third.
+    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
+                             "receiptdate, customerid, departmentid, receiptamount, "
+                             "advanceamount, cancelled) values (1, 9001, 'RV9001', ?, 5, 1, 100, "
+                             "0, 0), (1, 9002, 'RV9002', ?, 5, 1, 100, 0, 1)"),
+        {QDate(2026, 5, 1), QDate(2026, 5, 1)});
+    c.execute(QStringLiteral(
+        "insert into receiptvoucherdetails (companyid, receiptid, receiptdetailid, shopid, "
+        "amountreceived, posexportid, hqaccountsinvoiceid, posinvoiceid) values "
+        "(1, 9001, 1, 1, 40, 938, null, null), (1, 9001, 2, 0, 9, null, 605, null), "
+        "(1, 9002, 1, 1, 70, null, null, 935)"));
+
+    const QMap<Key, InvoiceLine> before = outstanding(c);
+    SettlementDraft ours = onEveryKind(before, "1.00");
+    QCOMPARE(ours.rows.size(), 12); // every kind of the table
+    SettlementDraft other = onEveryKind(before, "2.00");
+    SettlementDraft cancelled = onEveryKind(before, "4.00");
+    SettlementWriter(c).save(ours, Drafts::audit());
+    SettlementWriter(c).save(other, Drafts::audit());
+    SettlementWriter(c).save(cancelled, Drafts::audit());
+    Cancellation::cancel(c, 1, cancelled.settlementId, QStringLiteral("test"), Drafts::audit());
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+
+    const QMap<Key, InvoiceLine> now = outstanding(c);
+    QList<InvoiceLine> reloaded = Reload::PopulateSettlements(c, 1, ours.settlementId);
+    reloaded += Reload::PopulateShopSettlements(c, 1, ours.settlementId, int(reloaded.size()));
+    QCOMPARE(reloaded.size(), 12);
+    for (const InvoiceLine &l : reloaded) {
+        QVERIFY2(now.contains(keyOf(l)), qPrintable(l.invoiceType));
+        // What a new settlement sees, plus this settlement's own share.
+        QCOMPARE(l.invoiceAmount, now.value(keyOf(l)).invoiceAmount + m("1.00"));
+        QCOMPARE(l.settleAmount, m("1.00"));
+        // Less the other live settlement only.
+        QCOMPARE(l.invoiceAmount, before.value(keyOf(l)).invoiceAmount - m("2.00"));
+    }
+    // Figures read from the documents themselves.
+    auto line = [&](const char *kind, int id) {
+        for (const InvoiceLine &l : reloaded)
+            if (l.invoiceType == QLatin1String(kind) && l.invoiceId == id)
+                return l;
+        return InvoiceLine();
+    };
+    const Money export938 = TextForms::toMoney(
+        c.scalar(QStringLiteral("select rehamount from losexportheader where rehexportid = 938")));
+    QCOMPARE(line("RE", 938).invoiceAmount, export938 - m("40.00") - m("2.00"));
+    const Money service605 = TextForms::toMoney(c.scalar(QStringLiteral(
+        "select sum(serviceqty * amount) from serviceinvoicedetails where invoiceid = 605")));
+    QCOMPARE(line("HSERVICE", 605).invoiceAmount, service605 - m("9.00") - m("2.00"));
+    const Money sales935 = TextForms::toMoney(c.scalar(
+        QStringLiteral("select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 935")));
+    QCOMPARE(line("SSALES", 935).invoiceAmount, sales935 - m("2.00"));
+}
+
+void TestReload::wholeFineTotal_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("whole");
+    QTest::newRow("half down to even") << "150.5"
+                                       << "150";
+    QTest::newRow("half up to even") << "151.5"
+                                     << "152";
+    QTest::newRow("below half") << "150.4999"
+                                << "150";
+    QTest::newRow("above half") << "150.5001"
+                                << "151";
+    QTest::newRow("negative half") << "-2.5"
+                                   << "-2";
+    QTest::newRow("beyond 16 bits keeps its value") << "70000.5"
+                                                    << "70000";
+    QTest::newRow("at the 16-bit edge") << "32767.5"
+                                        << "32768";
+}
+
+void TestReload::wholeFineTotal()
+{
+    QFETCH(QString, total);
+    QFETCH(QString, whole);
+    QCOMPARE(Reload::wholeFineTotal(*Money::parse(total)), *Money::parse(whole));
+}
+
+void TestReload::fineOfTheDemo()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // ST/9 settled head-office fine FN811 of 100.50 + 50.00 in full.
+    const QList<InvoiceLine> lines = Reload::PopulateSettlements(c, 1, 9);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].invoiceNo, QStringLiteral("FN811"));
+    QCOMPARE(lines[0].location, QStringLiteral("Head Quarters"));
+    QCOMPARE(lines[0].invoiceAmount, m("150.00"));
+    QCOMPARE(lines[0].settleAmount, m("150.50"));
+    QCOMPARE(lines[0].invoiceType, QStringLiteral("FINE"));
+    // A total beyond 16 bits neither wraps nor fails.
+    c.execute(QStringLiteral("update afinedetail set fdfineamount = 70000.5 where fdfineid = 811 "
+                             "and fdlineid = 1"));
+    QCOMPARE(Reload::PopulateSettlements(c, 1, 9).value(0).invoiceAmount, m("70050.00"));
+    QVERIFY(Reload::PopulateShopSettlements(c, 1, 9, 1).isEmpty());
+}
+
+void TestReload::orderAndNumbers()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // ST/10: a shop sales invoice first, then a payment voucher; head office comes first.
+    QList<InvoiceLine> lines = Reload::PopulateSettlements(c, 1, 8);
+    lines += Reload::PopulateShopSettlements(c, 1, 8, int(lines.size()));
+    QStringList got;
+    for (const InvoiceLine &l : lines)
+        got << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(l.slNo)
+                   .arg(l.location, l.invoiceType, l.invoiceNo, TextForms::amount(l.settleAmount));
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0], QStringLiteral("1 Head Quarters payment PV701 150.00"));
+    QVERIFY2(got[1].startsWith(QStringLiteral("2 Central Shop SSALES SS")), qPrintable(got[1]));
+    QVERIFY(got[1].endsWith(QStringLiteral(" 150.25")));
+    // RT/1 has shop rows only: they start at 1.
+    const QList<InvoiceLine> shopOnly = Reload::PopulateShopSettlements(c, 1, 4, 0);
+    QCOMPARE(Reload::PopulateSettlements(c, 1, 4).size(), 0);
+    QCOMPARE(shopOnly.size(), 1);
+    QCOMPARE(shopOnly[0].slNo, 1);
+    QCOMPARE(shopOnly[0].invoiceType, QStringLiteral("SSERVICE"));
+    QCOMPARE(shopOnly[0].shopId, 2);
+}
+
+void TestReload::invoiceMissingFromTheShopsViewIsLeftOut()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // RT/2 settled one utility bill of shop 2.
+    QCOMPARE(Reload::PopulateShopSettlements(c, 1, 5, 0).size(), 1);
+    c.execute(QStringLiteral("delete from lostenantservicebillheader where tbhbillid = 932"));
+    QCOMPARE(Reload::PopulateShopSettlements(c, 1, 5, 0).size(), 0);
+}
+
+void TestReload::header()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const auto h = Reload::header(c, 1, 6); // ST/3, from goods return note 505 of shop 1
+    QVERIFY(h);
+    QCOMPARE(h->settlementNo, QStringLiteral("ST/3"));
+    QCOMPARE(h->date, QDate(2026, 11, 2));
+    QCOMPARE(h->customerId, 5);
+    QCOMPARE(h->shopId, std::optional<qint32>(1));
+    QCOMPARE(h->kind, std::optional<SourceKind>(SourceKind::GoodsReturn));
+    QCOMPARE(h->documentId, 505);
+    QVERIFY(!h->cancelled);
+    const Reload::Captions t = Reload::captions(c, 1, *h);
+    QVERIFY2(t.customer.contains(QStringLiteral("--->")), qPrintable(t.customer));
+    QVERIFY(!t.customer.contains(QStringLiteral(" --->")));
+    QCOMPARE(t.documentNo, QStringLiteral("GRN505"));
+    QVERIFY(Reload::header(c, 1, 7)->cancelled); // ST/4
+    QVERIFY(!Reload::header(c, 1, 4242));
+}
+
+QTEST_MAIN(TestReload)
+#include "tst_reload.moc"
