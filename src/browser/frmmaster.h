@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
@@ -113,6 +114,7 @@ private:
     bool blnGridLoading = false;
     bool m_loaded = false;
     QString m_helpFile;
+    QHash<QString, QStringList> m_headings; // column headings per table
 };
 
 namespace BasDiviDozori {

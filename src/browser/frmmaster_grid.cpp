@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <cmath>
 
@@ -32,6 +33,8 @@ void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, 
         flexMaster->setRows(2);
         flexMaster->setColWidth(ColId, 0);
 
+        QElapsedTimer painted;
+        painted.start();
         QList<int> longest;
         QList<FlexGridModel::Row> rows;
         const int fields = SettlementList::fetchEach(
@@ -43,10 +46,13 @@ void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, 
                     longest[i] = qMax(longest[i], int(cells[i].size()));
                 rows.append({std::move(cells), {}});
             },
-            [] {
+            [&painted] {
                 // Keeps the window painting during a long fill; input waits until
-                // the grid is complete.
+                // the grid is complete. A fill that is over in a blink yields nothing.
+                if (painted.elapsed() < 40)
+                    return;
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                painted.restart();
             });
         longest.resize(fields, 0);
         if (rows.isEmpty()) {
@@ -67,7 +73,10 @@ void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
     trapErrors(FormName, QStringLiteral("NameGrid"), [&] {
         cboColNames->clear();
         cboSearch->clear();
-        const QStringList headings = SettlementList::headings(adoCon(), tableName);
+        // The dictionary does not change while the window is open: read it once.
+        if (!m_headings.contains(tableName))
+            m_headings.insert(tableName, SettlementList::headings(adoCon(), tableName));
+        const QStringList headings = m_headings.value(tableName);
         int listed = 0;
         for (int i = 1; i <= headings.size() && i < flexMaster->cols(); ++i) {
             const QString &heading = headings[i - 1];
