@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <utility>
 
 namespace {
 QAtomicInt nextConnection;
@@ -16,12 +17,31 @@ RecordSet::RecordSet(QSqlQuery query)
 {
     m_record = m_query.record();
     m_eof = !m_query.next();
+    if (m_eof)
+        m_query.finish();
+}
+
+RecordSet::RecordSet(RecordSet &&other) noexcept
+    : m_query(other.m_query)
+    , m_record(other.m_record)
+    , m_eof(other.m_eof)
+    , m_owns(std::exchange(other.m_owns, false))
+{
+}
+
+RecordSet::~RecordSet()
+{
+    if (m_owns && !m_eof)
+        m_query.finish();
 }
 
 void RecordSet::moveNext()
 {
-    if (!m_eof)
-        m_eof = !m_query.next();
+    if (m_eof)
+        return;
+    m_eof = !m_query.next();
+    if (m_eof)
+        m_query.finish();
 }
 
 int RecordSet::indexOf(const QString &name) const
@@ -242,7 +262,14 @@ int Connection::execute(const QString &sql, const QVariantList &params)
 
 RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &params)
 {
-    return RecordSet(prepared(sql, params, true));
+    if (params.isEmpty())
+        return RecordSet(prepared(sql, params, true));
+    // Kept prepared, unless the same statement is still being read further up.
+    const QString key = QStringLiteral("rows:") + sql;
+    const auto held = m_cache.constFind(key);
+    if (held != m_cache.constEnd() && held->isActive())
+        return RecordSet(prepared(sql, params, true));
+    return RecordSet(cachedRun(key, sql, params));
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)

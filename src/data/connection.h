@@ -16,6 +16,13 @@
 class RecordSet {
 public:
     explicit RecordSet(QSqlQuery query);
+    RecordSet(RecordSet &&other) noexcept;
+    RecordSet &operator=(RecordSet &&other) = delete;
+    RecordSet(const RecordSet &) = delete;
+    RecordSet &operator=(const RecordSet &) = delete;
+    // Read to the end or dropped, the statement is finished, so the connection
+    // can run it again at once.
+    ~RecordSet();
     bool eof() const { return m_eof; }
     void moveNext();
     int fieldCount() const { return m_record.count(); }
@@ -30,6 +37,7 @@ private:
     QSqlQuery m_query;
     QSqlRecord m_record;
     bool m_eof = true;
+    bool m_owns = true;
 };
 
 // Stands in for the host's database connection: statements with bound values,
