@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <ctime>
+
 #include "basdividozori.h"
 #include "demodata.h"
 #include "schema.h"
@@ -184,4 +186,21 @@ Money settledOn(
         c.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
                      .arg(QLatin1String(column), QLatin1String(table), QLatin1String(idColumn)),
             {invoiceId}));
+}
+
+DeskZone::DeskZone(const char *zone)
+    : m_old(qgetenv("TZ"))
+    , m_had(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+DeskZone::~DeskZone()
+{
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
 }

@@ -74,3 +74,15 @@ QStringList snapshot(Connection &connection);
 // An invoice's settled amount, read from its own table.
 Money settledOn(Connection &connection, const char *table, const char *column, const char *idColumn,
     int invoiceId);
+
+// Runs the desk in another time zone until it goes out of scope, so that a
+// UTC clock cannot pass for the local one.
+class DeskZone {
+public:
+    explicit DeskZone(const char *zone);
+    ~DeskZone();
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};

@@ -502,17 +502,7 @@ void TestData::localTimestampIsTheDesksClock()
 {
     QFETCH(QString, engine);
     // A zone away from UTC, so that a UTC clock cannot pass for the local one.
-    const QByteArray oldZone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "IST-5:30");
-    tzset();
-    auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
+    const DeskZone india("IST-5:30");
     TestDatabase db(engine, TestDatabase::Fill::Empty);
     Connection &c = db.connection();
     if (db.isPostgres()) // the server's zone stands in for the desk's

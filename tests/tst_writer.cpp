@@ -586,17 +586,7 @@ void TestWriter::updateStampIsTheDesksClock()
 {
     QFETCH(QString, engine);
     // A zone away from UTC, so that a UTC stamp cannot pass for the desk's clock.
-    const QByteArray oldZone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "IST-5:30");
-    tzset();
-    auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
+    const DeskZone india("IST-5:30");
     TestDatabase db(engine);
     Connection &c = db.connection();
     if (db.isPostgres()) // the server's zone stands in for the desk's

@@ -51,12 +51,7 @@ void FrmMaster::CmdDelete_Click()
 void FrmMaster::cancelCurrent()
 {
     const qint32 id = currentCell(ColId).toInt();
-    AuditRecord audit;
-    if (GObjUserAuditing)
-        audit = GObjUserAuditing->record(this);
-    else
-        audit = {GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId,
-            QDateTime::currentDateTime(), {}};
+    const AuditRecord audit = AuditRecordOf(this);
     Cancellation::Outcome outcome;
     try {
         HourGlass wait;

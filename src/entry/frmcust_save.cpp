@@ -70,12 +70,7 @@ void frmCust::cmdOk_Click()
         draft.mode = GStrMasterNewEditFlag;
         if (draft.edit)
             draft.opened = m_opened;
-        AuditRecord audit;
-        if (GObjUserAuditing)
-            audit = GObjUserAuditing->record(this);
-        else
-            audit = {GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId,
-                QDateTime::currentDateTime(), {}};
+        const AuditRecord audit = AuditRecordOf(this);
         SettlementWriter(adoCon()).save(draft, audit);
 
         m_settlementId = draft.settlementId;

@@ -154,4 +154,12 @@ void LoadUserGroupDepartments()
     GStrDepartmentList = QStringLiteral(" IN (") + ids.join(u',') + u')';
 }
 
+AuditRecord AuditRecordOf(QWidget *window)
+{
+    if (GObjUserAuditing)
+        return GObjUserAuditing->record(window);
+    return {
+        GIntCompanyID, GIntUserID, GIntDepartmentID, InterfaceId, QDateTime::currentDateTime(), {}};
+}
+
 } // namespace BasDiviDozori

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "audit.h"
 #include "session.h"
 
 class Connection;
@@ -65,6 +66,10 @@ QDate GetAccountsFreezeDate();
 bool IsFrozenDate(const QDate &date);
 
 void LoadUserGroupDepartments();
+
+// The audit record of an action taken in a window: the auditing component's,
+// or the session's own when no window set it up.
+AuditRecord AuditRecordOf(QWidget *window);
 
 } // namespace BasDiviDozori
 

@@ -4,23 +4,6 @@
 #include "session.h"
 #include "settlementwriter.h"
 
-namespace {
-
-template <typename F> void inRoutine(const char *routine, F &&body)
-{
-    try {
-        body();
-    } catch (const SaveFailure &) {
-        throw;
-    } catch (const ConnectionLost &) {
-        throw;
-    } catch (const RuntimeError &e) {
-        throw SaveFailure(QLatin1String(routine), e);
-    }
-}
-
-} // namespace
-
 namespace Cancellation {
 
 Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QString &reason,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -16,3 +18,35 @@ public:
 private:
     QString m_message;
 };
+
+// A run-time error in a save, with the routine it arose in.
+class SaveFailure : public RuntimeError {
+public:
+    SaveFailure(QString routine, const RuntimeError &cause)
+        : RuntimeError(cause)
+        , m_routine(std::move(routine))
+    {
+    }
+    const QString &routine() const { return m_routine; }
+
+private:
+    QString m_routine;
+};
+
+// Runs one step of a save or a cancellation: a run-time error leaves it
+// named after the step's routine, as the error reporter shows it; a lost
+// connection passes untouched, to be told plainly.
+template <typename F> void inRoutine(const char *routine, F &&body)
+{
+    try {
+        body();
+    } catch (const SaveFailure &) {
+        throw;
+    } catch (const ConnectionLost &) {
+        throw;
+    } catch (const RuntimeError &e) {
+        throw SaveFailure(QLatin1String(routine), e);
+    } catch (const std::overflow_error &) {
+        throw SaveFailure(QLatin1String(routine), RuntimeError::standard(6));
+    }
+}

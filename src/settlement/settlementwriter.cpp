@@ -12,22 +12,6 @@
 
 namespace {
 
-template <typename F> void inRoutine(const char *routine, F &&body)
-{
-    try {
-        body();
-    } catch (const SaveFailure &) {
-        throw;
-    } catch (const ConnectionLost &) {
-        throw; // told plainly, not as a fault of a routine
-    } catch (const RuntimeError &e) {
-        throw SaveFailure(QLatin1String(routine), e);
-    } catch (const std::overflow_error &) {
-        throw SaveFailure(QLatin1String(routine),
-            RuntimeError(6, QStringLiteral("DiviDozori"), QStringLiteral("Overflow")));
-    }
-}
-
 QVariant money(Money m)
 {
     return QVariant::fromValue(m);

@@ -9,20 +9,6 @@
 #include <QList>
 #include <optional>
 
-// A run-time error in a save, with the routine it arose in.
-class SaveFailure : public RuntimeError {
-public:
-    SaveFailure(QString routine, const RuntimeError &cause)
-        : RuntimeError(cause)
-        , m_routine(std::move(routine))
-    {
-    }
-    const QString &routine() const { return m_routine; }
-
-private:
-    QString m_routine;
-};
-
 // What a settlement looked like when a window opened it for editing: an
 // edit saves only over the same state, never over another desk's change.
 struct EditStamp {
