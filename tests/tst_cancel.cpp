@@ -5,12 +5,14 @@
 #include "flexgrid.h"
 #include "frmcancel.h"
 #include "frmmaster.h"
+#include "messagebox.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace BasDiviDozori;
@@ -74,6 +76,7 @@ class TestCancel : public QObject {
     Q_OBJECT
 private slots:
     void init() { MessageBoxes::setHandler({}); }
+    void dataInUse();
 
     void givesBackEveryKind_data() { engines(); }
     void givesBackEveryKind();
@@ -478,6 +481,45 @@ void TestCancel::deleteFromTheBrowser()
     }
     QCOMPARE(findings(c), QStringList());
     QVERIFY(!c.inTransaction());
+}
+
+void TestCancel::dataInUse()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Connection &c = db.connection();
+    db.makeSession();
+    FrmMaster form;
+    form.Form_Load();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FlexGrid *grid = form.grid();
+    int r = 1;
+    while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/9")
+        ++r;
+    grid->selectWholeRow(r);
+    const QStringList before = snapshot(c);
+    // Another module holds a key the cancellation runs into.
+    c.setStatementHook([](const QString &sql) {
+        if (sql.startsWith(QLatin1String("update customersettlementheader"), Qt::CaseInsensitive))
+            throw DbError(DbErrorNumber::IntegrityViolation, QStringLiteral("test"),
+                QStringLiteral("key held elsewhere"));
+    });
+    MessageRecorder recorder;
+    recorder.answer(QMessageBox::Yes);
+    whenModalShows([&](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")), "Paid twice");
+        w->close();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("key held elsewhere")));
+    form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->click();
+    c.setStatementHook({});
+    QCOMPARE(recorder.texts().size(), 3);
+    QCOMPARE(recorder.texts()[1], QStringLiteral("Data in Use"));
+    QCOMPARE(recorder.messages[2].icon, QMessageBox::Critical);
+    QVERIFY2(recorder.texts()[2].contains(u"key held elsewhere"), qPrintable(recorder.texts()[2]));
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(snapshot(c), before);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("No"));
 }
 
 QTEST_MAIN(TestCancel)
