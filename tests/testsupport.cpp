@@ -1,7 +1,5 @@
 #include "testsupport.h"
 
-#include <ctime>
-
 #include "basdividozori.h"
 #include "demodata.h"
 #include "schema.h"
@@ -9,9 +7,13 @@
 
 #include <QApplication>
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <ctime>
 
 namespace {
 QAtomicInt counter;
@@ -203,4 +205,26 @@ DeskZone::~DeskZone()
     else
         qunsetenv("TZ");
     tzset();
+}
+
+QList<QStringList> runDesks(const QString &program, const QList<QStringList> &desks)
+{
+    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
+    QList<QProcess *> running;
+    for (QStringList args : desks) {
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^@start$")), start);
+        auto *p = new QProcess;
+        p->start(program, args);
+        running << p;
+    }
+    QList<QStringList> outputs;
+    for (QProcess *p : running) {
+        QStringList lines;
+        if (!p->waitForFinished(120000))
+            lines << QStringLiteral("timeout");
+        lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        outputs << lines;
+        delete p;
+    }
+    return outputs;
 }

@@ -86,3 +86,7 @@ private:
     QByteArray m_old;
     bool m_had;
 };
+
+// Desks as processes of their own, all starting at one moment: an argument
+// "@start" becomes that moment. Each desk's output, as lines.
+QList<QStringList> runDesks(const QString &program, const QList<QStringList> &desks);

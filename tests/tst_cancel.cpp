@@ -243,24 +243,15 @@ void TestCancel::faultAtEachStep()
 }
 
 namespace {
-// Desks as processes of their own, starting together:
-// race_saver MODE ADDRESS ... START (see race_saver.cpp).
+// race_saver MODE ADDRESS ... START (see race_saver.cpp), all desks at once.
 QStringList race(const QList<QStringList> &desks)
 {
-    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
-    QList<QProcess *> running;
-    for (const QStringList &args : desks) {
-        auto *p = new QProcess;
-        p->start(QStringLiteral(RACE_SAVER), QStringList(args) << start);
-        running << p;
-    }
+    QList<QStringList> withStart;
+    for (const QStringList &args : desks)
+        withStart << (QStringList(args) << QStringLiteral("@start"));
     QStringList lines;
-    for (QProcess *p : running) {
-        if (!p->waitForFinished(120000))
-            lines << QStringLiteral("timeout");
-        lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        delete p;
-    }
+    for (const QStringList &desk : runDesks(QStringLiteral(RACE_SAVER), withStart))
+        lines << desk;
     lines.sort();
     return lines;
 }

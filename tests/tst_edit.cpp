@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -358,15 +357,11 @@ void TestEdit::editAndCancelFromTwoProcesses()
     SettlementDraft created = Drafts::evergreen();
     SettlementWriter(c).save(created, Drafts::audit());
     const QString id = QString::number(created.settlementId);
-    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
-    QProcess editing, cancelling;
-    editing.start(QStringLiteral(RACE_SAVER),
-        {"edit", db.address(), id, "SSALES", "935", "1", "77.00", start});
-    cancelling.start(QStringLiteral(RACE_SAVER), {"cancel", db.address(), id, start});
-    QVERIFY(editing.waitForFinished(120000));
-    QVERIFY(cancelling.waitForFinished(120000));
-    const QString edited = QString::fromUtf8(editing.readAllStandardOutput()).trimmed();
-    const QString cancelled = QString::fromUtf8(cancelling.readAllStandardOutput()).trimmed();
+    const QList<QStringList> desks = runDesks(QStringLiteral(RACE_SAVER),
+        {{"edit", db.address(), id, "SSALES", "935", "1", "77.00", "@start"},
+            {"cancel", db.address(), id, "@start"}});
+    const QString edited = desks[0].join(u'\n');
+    const QString cancelled = desks[1].join(u'\n');
     QCOMPARE(cancelled, QStringLiteral("cancelled"));
     // Saved first and then cancelled, or refused as cancelled meanwhile.
     QVERIFY2(edited == u"saved" || edited.startsWith(u"refused Settlement "), qPrintable(edited));

@@ -7,7 +7,6 @@
 #include "textforms.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <ctime>
@@ -346,24 +345,14 @@ void TestWriter::faultAtEachWriteStep()
 }
 
 namespace {
-// Two desks, each a process of its own, start saving at the same moment:
+// Two desks saving at the same moment:
 // race_saver ADDRESS COUNT DOCUMENT INVOICE AMOUNT START [KIND SHOP].
 QStringList raceDesks(QStringList args, const QStringList &kindAndShop = {})
 {
-    args << QString::number(QDateTime::currentMSecsSinceEpoch() + 700) << kindAndShop;
-    QList<QProcess *> desks;
-    for (int i = 0; i < 2; ++i) {
-        auto *p = new QProcess;
-        p->start(QStringLiteral(RACE_SAVER), args);
-        desks << p;
-    }
+    args << QStringLiteral("@start") << kindAndShop;
     QStringList lines;
-    for (QProcess *p : desks) {
-        if (!p->waitForFinished(120000))
-            lines << QStringLiteral("timeout");
-        lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        delete p;
-    }
+    for (const QStringList &desk : runDesks(QStringLiteral(RACE_SAVER), {args, args}))
+        lines << desk;
     return lines;
 }
 } // namespace
