@@ -65,10 +65,9 @@ void FrmMaster::Form_Load()
             throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
                 QStringLiteral("The database connection is not open."));
 
-        // A company without settings starts its window at the process date;
-        // a user without a row belongs to no group.
+        // A company without settings starts its window at the process date.
+        // The user's group was read with the session above.
         const qint16 previousDays = SettlementList::previousDays(adoCon(), GIntCompanyID);
-        GIntUserGroupID = SettlementList::userGroup(adoCon(), GIntUserID);
 
         dtFromDate = GDtProcessDate.addDays(-previousDays);
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");

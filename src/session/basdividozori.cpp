@@ -70,7 +70,7 @@ void LoadSession()
     delete GObjFormColor;
     GObjFormColor = createSuite<ClsFormcolor>("Formcolor.clsFormcolor");
     if (adoCon().isOpen())
-        GIntUserGroupID = SettlementList::userGroup(adoCon(), GIntUserID);
+        GIntUserGroupID = SettlementList::userGroup(adoCon(), GIntUserID); // 0 without a row
     GBlnSessionLoaded = true;
 }
 

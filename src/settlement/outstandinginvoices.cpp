@@ -1,5 +1,6 @@
 #include "outstandinginvoices.h"
 
+#include "settling.h"
 #include "textforms.h"
 
 BoundQuery spCustomerSettlementQuery(
@@ -11,8 +12,9 @@ BoundQuery spCustomerSettlementQuery(
                 "invoicetype as InvoiceType, shopid "
                 "from vwcustomeropeninvoices "
                 "where customerid = ? and companyid = ? "
-                "and (departmentid = ? or departmentid is null or ? = 0) and openamount > 0.00495 "
-                "order by invoicedate, ") +
+                "and (departmentid = ? or departmentid is null or ? = 0) and ") +
+            Settling::isOpenSql(QStringLiteral("openamount")) +
+            QStringLiteral(" order by invoicedate, ") +
             connection.textOrder(QStringLiteral("invoicetype")) +
             QStringLiteral(", shopid, invoiceid"),
         {customerId, companyId, departmentId, departmentId}};

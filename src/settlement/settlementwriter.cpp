@@ -1,5 +1,6 @@
 #include "settlementwriter.h"
 
+#include "allocation.h"
 #include "numbering.h"
 #include "session.h"
 #include "settling.h"
@@ -292,12 +293,7 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
     // must not go below zero, whatever other desks saved before us.
     const auto left = Sources::openAmount(
         m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
-    const Money taken = [&] {
-        Money sum;
-        for (const InvoiceLine &l : d.rows)
-            sum += l.settleAmount;
-        return sum;
-    }();
+    const Money taken = Allocation::settlementSum(d.rows);
     if (!left || !Settling::fits(taken, *left + taken))
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }

@@ -28,9 +28,15 @@ inline bool fits(Money amount, Money available)
 
 // The same test in a statement, for an open amount stored with four places:
 // it rounds to a cent or more. The half-way margin keeps SQLite's doubles safe.
+inline const QString OpenAbove = QStringLiteral("0.00495");
 inline QString isOpenSql(const QString &expression)
 {
-    return QStringLiteral("(") + expression + QStringLiteral(") > 0.00495");
+    return QStringLiteral("(") + expression + QStringLiteral(") > ") + OpenAbove;
+}
+// A statement whose open tests are written "> {open}".
+inline QString withOpenTests(const char *sql)
+{
+    return QString::fromLatin1(sql).replace(QStringLiteral("{open}"), OpenAbove);
 }
 
 } // namespace Settling

@@ -62,11 +62,11 @@ const KindQueries &queries(SourceKind kind)
          "where GrnhCustomerID = ? and s.shopid = grnhshopid and s.accountable is not null "
          "group by grnhshopid, shopname, grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO, "
          "departmentid "
-         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
+         "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > {open}",
             "select distinct GrnhGoodsreturnnoteID, GrnhGoodsreturnnoteNO from vwgoodsreturnamount "
             "where GrnhCustomerID = ? and grnhshopid = ? and GrnhGoodsreturnnoteDate <= ? "
             "group by grnhgoodsreturnnoteid, GrnhGoodsreturnnoteNO "
-            "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > 0.00495",
+            "having max(goodsreturnamt) - sum(coalesce(settledamt, 0)) > {open}",
             "select sum(goodsreturnamt - coalesce(settledamt, 0)) from vwgoodsreturnamount "
             "where GrnhGoodsreturnnoteID = ? and grncompanyid = ? and grnhshopid = ?",
             {Document, Company, Shop},
@@ -79,10 +79,10 @@ const KindQueries &queries(SourceKind kind)
             true},
         // Special invoice return
         {"select distinct s.shopid, s.shopname from vwspecialreturninvoicetosettle sp, ashops s "
-         "where ihcustomerid = ? and returnamount - settledamt > 0.00495 "
+         "where ihcustomerid = ? and returnamount - settledamt > {open} "
          "and s.accountable is not null and sp.ihshopid = s.shopid",
             "select distinct ihinvoiceid, ihinvoiceNO from vwspecialreturninvoicetosettle sp "
-            "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > 0.00495 "
+            "where sp.ihCustomerID = ? and ihshopid = ? and returnamount - settledamt > {open} "
             "and ihinvoicedate <= ?",
             "select returnamount - coalesce(settledamt, 0) from vwspecialreturninvoicetosettle "
             "where ihinvoiceid = ? and ihcompanyid = ? and ihshopid = ?",
@@ -95,10 +95,10 @@ const KindQueries &queries(SourceKind kind)
             true},
         // Shop credit note
         {"select distinct s.shopid, s.shopname from vwshopcustomercreditnotes sp, ashops s "
-         "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 "
+         "where sp.losdcncustomerid = ? and losdcnamount - settled > {open} "
          "and sp.losdcnshopid = s.shopid and s.accountable is not null",
             "select losdcnid, losdcnno from vwshopcustomercreditnotes sp "
-            "where sp.losdcncustomerid = ? and losdcnamount - settled > 0.00495 and losdcnshopid = "
+            "where sp.losdcncustomerid = ? and losdcnamount - settled > {open} and losdcnshopid = "
             "? "
             "and losDCNDate <= ?",
             "select losdcnamount - settled from vwshopcustomercreditnotes "
@@ -176,7 +176,7 @@ ListItems shops(Connection &c, const SessionValues &s, SourceKind kind, qint32 c
     const char *sql = queries(kind).shops;
     if (!sql)
         return {};
-    QString text = QLatin1String(sql);
+    QString text = Settling::withOpenTests(sql);
     QVariantList params {customerId};
     departmentFilter(s, "s.DepartmentID", text, params);
     return readList(c, text, params);
@@ -188,7 +188,7 @@ ListItems shopDocuments(
     const char *sql = queries(kind).shopDocument;
     if (!sql)
         return {};
-    return readList(c, QLatin1String(sql), {customerId, shopId, upTo});
+    return readList(c, Settling::withOpenTests(sql), {customerId, shopId, upTo});
 }
 
 std::optional<Money> openAmount(Connection &c, SourceKind kind, qint16 companyId, qint32 documentId,
