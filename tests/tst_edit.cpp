@@ -11,9 +11,12 @@
 #include "testsupport.h"
 #include "textforms.h"
 
+#include "schema.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +110,38 @@ Shown read(frmCust *f)
     return s;
 }
 
+// Takes a table or view away from the desk: on PostgreSQL the desk's role may
+// not read it, on SQLite it is no longer there under that name.
+void denyRead(TestDatabase &db, const QString &table)
+{
+    Connection &c = db.connection();
+    if (!db.isPostgres()) {
+        c.execute(QStringLiteral("alter table %1 rename to %1_away").arg(table));
+        return;
+    }
+    const QString role = QStringLiteral("k2desk_%1").arg(QCoreApplication::applicationPid());
+    c.execute(QStringLiteral("drop role if exists %1").arg(role));
+    c.execute(QStringLiteral("create role %1").arg(role));
+    c.execute(QStringLiteral("grant all on all tables in schema public to %1").arg(role));
+    c.execute(QStringLiteral("grant all on all sequences in schema public to %1").arg(role));
+    c.execute(QStringLiteral("revoke select on %1 from %2").arg(table, role));
+    c.execute(QStringLiteral("set role %1").arg(role));
+}
+
+// The shops' view without one invoice, as a site's own version of it may be.
+void hideFromShopsView(Connection &c, const QString &condition)
+{
+    QString definition;
+    for (const QString &st : Schema::statements(c.dialect()))
+        if (st.startsWith(QLatin1String("create view vwtotalinvoicereceiptamount as ")))
+            definition = st.mid(int(qstrlen("create view vwtotalinvoicereceiptamount as ")));
+    QVERIFY(!definition.isEmpty());
+    c.execute(QStringLiteral("drop view vwtotalinvoicereceiptamount"));
+    c.execute(QStringLiteral("create view vwtotalinvoicereceiptamount as select * from (%1) v "
+                             "where not (%2)")
+                  .arg(definition, condition));
+}
+
 } // namespace
 
 class TestEdit : public QObject {
@@ -121,6 +156,10 @@ private slots:
     void refusedAfterAnotherDesk();
     void editAndCancelFromTwoProcesses_data() { engines(); }
     void editAndCancelFromTwoProcesses();
+    void listThatCouldNotBeRead_data();
+    void listThatCouldNotBeRead();
+    void reopenedRowsStayTicked_data() { engines(); }
+    void reopenedRowsStayTicked();
 
 private:
     static void engines()
@@ -370,6 +409,119 @@ void TestEdit::editAndCancelFromTwoProcesses()
             QStringLiteral("select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1")),
         settledBefore);
     QCOMPARE(Consistency::check(c).lines(), QStringList());
+}
+
+void TestEdit::listThatCouldNotBeRead_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("routine"); // the reload routine that reports, if any
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        // ST/10 settles SS903 of the Central Shop (150.25) and PV701 (150.00).
+        *row("the shops' view hides an invoice")
+            << e << "hide" << QStringList {"payment PV701 150.00 0"}
+            << "Not listed, and kept in the settlement as saved: SS903 at Central Shop (150.25)."
+            << "";
+        const QString unreadable = QStringLiteral(
+            "Not every invoice of this settlement could be read, so it can be viewed but not "
+            "saved. Close it and open it again.");
+        *row("the shops' view is missing") << e << "drop view"
+                                           << QStringList {"payment PV701 "
+                                                           "150.00 0"}
+                                           << unreadable << "PopulateShopSettlements";
+        *row("a table the desk may not read")
+            << e << "deny" << QStringList {"SSALES SS903 150.25 1"} << unreadable
+            << "PopulateSettlements";
+    }
+}
+
+void TestEdit::listThatCouldNotBeRead()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, notice);
+    QFETCH(QString, routine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    auto settled903 = [&] {
+        return settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903);
+    };
+    QCOMPARE(settled903(), m("350.25")); // ST/1's 200.00 and ST/10's 150.25
+    if (fault == u"hide")
+        hideFromShopsView(c, QStringLiteral("type = 'PCI' and invoiceid = 903"));
+    else if (fault == u"drop view")
+        c.execute(QStringLiteral("drop view vwtotalinvoicereceiptamount"));
+    else
+        denyRead(db, QStringLiteral("ahqpaymentvoucherheader"));
+
+    Browser b(db);
+    QVERIFY(b.select(QStringLiteral("ST/10")));
+    MessageRecorder messages;
+    for (int i = 0; i < 3; ++i)
+        messages.answer(QMessageBox::Yes);
+    Shown s;
+    QString shownNotice;
+    bool noticeVisible = false, stillOpen = false;
+    b.edit([&](frmCust *f) {
+        s = read(f);
+        shownNotice = f->findChild<QLabel *>(QStringLiteral("lblNotice"))->text();
+        noticeVisible = f->findChild<QLabel *>(QStringLiteral("lblNotice"))->isVisible();
+        if (!s.ok)
+            return;
+        // The one row shown goes down to 100.00 and is saved.
+        f->invoiceList()->listModel()->setSettleAmount(0, m("100.00"));
+        f->cmdOk->click();
+        stillOpen = f->isVisible();
+    });
+    QCOMPARE(s.rows, listed);
+    QCOMPARE(shownNotice, notice);
+    QVERIFY(noticeVisible);
+    if (!routine.isEmpty()) {
+        // Reported as the reload's own routine, and nothing can be saved.
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts()[0].contains(QStringLiteral(" in %1 (FrmMaster)").arg(routine)),
+            qPrintable(messages.texts()[0]));
+        QVERIFY(!s.ok);
+        return;
+    }
+    QVERIFY(s.ok);
+    QVERIFY2(!stillOpen, qPrintable(messages.texts().join(u'|')));
+    // The hidden invoice keeps its row and its settled amount.
+    QCOMPARE(dump(c,
+                 QStringLiteral("select csdetailid, losinvoiceid, paymentid, "
+                                "cast(settlementamount * 100 as integer) from "
+                                "customersettlementdetail where csid = 8 order by csdetailid")),
+        (QStringList {"1|903||15025", "2||701|10000"}));
+    QCOMPARE(settled903(), m("350.25"));
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+}
+
+void TestEdit::reopenedRowsStayTicked()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Browser b(db);
+    QVERIFY(b.select(QStringLiteral("ST/10")));
+    QStringList ticks, after;
+    QString total;
+    b.edit([&](frmCust *f) {
+        InvoiceListModel *model = f->invoiceList()->listModel();
+        for (bool t : model->ticks())
+            ticks << (t ? QStringLiteral("ticked") : QStringLiteral("clear"));
+        // Clearing the payment's tick leaves the sales invoice as saved.
+        model->setTicked(0, false);
+        after = read(f).rows;
+        total = f->txtSettleSum->text();
+    });
+    QCOMPARE(ticks, (QStringList {"ticked", "ticked"}));
+    QCOMPARE(after, (QStringList {"payment PV701 0.00 0", "SSALES SS903 150.25 1"}));
+    QCOMPARE(total, QStringLiteral("150.25"));
 }
 
 QTEST_MAIN(TestEdit)

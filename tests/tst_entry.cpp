@@ -595,10 +595,14 @@ void TestEntry::keyboardAndToolTips()
     QTest::keyClick(e.form->cboCustomer, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(messages.texts(), QStringList {"Select the department"});
 
-    e.form->txtSettleSum->setText(QStringLiteral("1234567.5"));
-    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e.form->txtSettleSum->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(e.form->txtSettleSum, &help);
-    QCOMPARE(e.form->txtSettleSum->toolTip(), QStringLiteral("1,234,567.50"));
+    // The boxes' tool tips: RV105 holds 2,586.25, all of it poured over the list.
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->optAuto->click();
+    for (QLineEdit *box : {e.form->txtReceiptAmount, e.form->txtSettleSum}) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &help);
+        QCOMPARE(box->toolTip(), QStringLiteral("2,586.25"));
+    }
 }
 
 void TestEntry::popupNavigation()

@@ -57,8 +57,6 @@ class TestReload : public QObject {
 private slots:
     void bothRoadsAgree_data();
     void bothRoadsAgree();
-    void wholeFineTotal_data();
-    void wholeFineTotal();
     void fineOfTheDemo_data() { engines(); }
     void fineOfTheDemo();
     void orderAndNumbers_data() { engines(); }
@@ -86,9 +84,7 @@ void TestReload::bothRoadsAgree()
     QFETCH(QString, engine);
     TestDatabase db(engine);
     Connection &c = db.connection();
-    // A fine's whole-number total is the one figure that may differ by the
-    // rounding; whole fines leave nothing to round.
-    c.execute(QStringLiteral("update afinedetail set fdfineamount = 100 where fdlineid = 1"));
+    // Fractional fines too: FN811 holds 100.50 + 50.00.
     // Live receipts against two invoices, a cancelled one against a third.
     c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
                              "receiptdate, customerid, departmentid, receiptamount, "
@@ -142,33 +138,6 @@ void TestReload::bothRoadsAgree()
     QCOMPARE(line("SSALES", 935).invoiceAmount, sales935 - m("2.00"));
 }
 
-void TestReload::wholeFineTotal_data()
-{
-    QTest::addColumn<QString>("total");
-    QTest::addColumn<QString>("whole");
-    QTest::newRow("half down to even") << "150.5"
-                                       << "150";
-    QTest::newRow("half up to even") << "151.5"
-                                     << "152";
-    QTest::newRow("below half") << "150.4999"
-                                << "150";
-    QTest::newRow("above half") << "150.5001"
-                                << "151";
-    QTest::newRow("negative half") << "-2.5"
-                                   << "-2";
-    QTest::newRow("beyond 16 bits keeps its value") << "70000.5"
-                                                    << "70000";
-    QTest::newRow("at the 16-bit edge") << "32767.5"
-                                        << "32768";
-}
-
-void TestReload::wholeFineTotal()
-{
-    QFETCH(QString, total);
-    QFETCH(QString, whole);
-    QCOMPARE(Reload::wholeFineTotal(*Money::parse(total)), *Money::parse(whole));
-}
-
 void TestReload::fineOfTheDemo()
 {
     QFETCH(QString, engine);
@@ -179,13 +148,14 @@ void TestReload::fineOfTheDemo()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].invoiceNo, QStringLiteral("FN811"));
     QCOMPARE(lines[0].location, QStringLiteral("Head Quarters"));
-    QCOMPARE(lines[0].invoiceAmount, m("150.00"));
+    // Its exact amount: never less than what it settled.
+    QCOMPARE(lines[0].invoiceAmount, m("150.50"));
     QCOMPARE(lines[0].settleAmount, m("150.50"));
     QCOMPARE(lines[0].invoiceType, QStringLiteral("FINE"));
     // A total beyond 16 bits neither wraps nor fails.
     c.execute(QStringLiteral("update afinedetail set fdfineamount = 70000.5 where fdfineid = 811 "
                              "and fdlineid = 1"));
-    QCOMPARE(Reload::PopulateSettlements(c, 1, 9).value(0).invoiceAmount, m("70050.00"));
+    QCOMPARE(Reload::PopulateSettlements(c, 1, 9).value(0).invoiceAmount, m("70050.50"));
     QVERIFY(Reload::PopulateShopSettlements(c, 1, 9, 1).isEmpty());
 }
 

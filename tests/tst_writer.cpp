@@ -1,6 +1,9 @@
 #include "allocation.h"
+#include "cancellation.h"
+#include "consistency.h"
 #include "drafts.h"
 #include "outstandinginvoices.h"
+#include "reload.h"
 #include "settling.h"
 #include "sources.h"
 #include "testsupport.h"
@@ -67,6 +70,14 @@ private slots:
         TestDatabase::addEngineRows();
     }
     void twoDesksSpendOneShopDocument();
+    void editRefusedOverAnotherDesksMove_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
+    void editRefusedOverAnotherDesksMove();
+    void rowNamingTwoInvoices_data();
+    void rowNamingTwoInvoices();
 };
 
 void TestWriter::detailRows_data()
@@ -98,14 +109,14 @@ void TestWriter::detailRows()
     QFETCH(bool, hasKind);
     QFETCH(int, shop);
     const auto d =
-        detailFromLine(Drafts::line("Central Shop", "SS1", "80.00", settle, 42, code, 7), 1, 5, 3);
+        detailFromLine(Drafts::line("Central Shop", "SS1", "80.00", settle, 42, code, 7), 3);
     QCOMPARE(bool(d), written);
     if (!d)
         return;
-    QCOMPARE(bool(d->kind), hasKind);
-    QCOMPARE(d->csDetailId, qint16(3));
+    QCOMPARE(d->references.size(), hasKind ? 1 : 0);
+    QCOMPARE(d->detailId, qint16(3));
     if (hasKind) {
-        QCOMPARE(d->invoiceId, 42);
+        QCOMPARE(d->references[0].second, 42);
         QCOMPARE(d->shopId.value_or(-1), shop);
     } else {
         QVERIFY(!d->shopId);
@@ -236,20 +247,21 @@ void TestWriter::editRewritesAndGivesBack()
     edit.departmentChosen = 2;
     edit.rows[1].settleAmount = *Money::parse(u"80.00"); // 50 -> 80
     edit.rows[0].settleAmount = *Money::parse(u"0.00"); // 10 -> 0: given back
-    edit.rows.removeLast(); // no longer listed: 30 given back
+    edit.rows.removeLast(); // not shown: stays as saved
     QVERIFY_SQL(SettlementWriter(c).save(edit, Drafts::audit()));
     QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - sales,
         *Money::parse(u"30.00"));
     QCOMPARE(
         service - settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 934),
         *Money::parse(u"10.00"));
-    QCOMPARE(
-        settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940), Money());
+    QCOMPARE(settledOn(c, "lostenantservicebillheader", "tbhsettledamount", "tbhbillid", 940),
+        *Money::parse(u"30.00"));
     QCOMPARE(dump(c,
-                 QStringLiteral("select csdetailid, losinvoiceid from customersettlementdetail "
-                                "where csid = ? order by csdetailid"),
+                 QStringLiteral("select csdetailid, losinvoiceid, utilitybillid, "
+                                "cast(settlementamount * 100 as integer) "
+                                "from customersettlementdetail where csid = ? order by csdetailid"),
                  {d.settlementId}),
-        QStringList {"1|935"});
+        (QStringList {"1|935||8000", "3||940|3000"}));
     QCOMPARE(dump(c,
                  QStringLiteral(
                      "select csno, departmentid from customersettlementheader where csid = ?"),
@@ -516,16 +528,20 @@ void TestWriter::settlesToTheCent_data()
     QTest::addColumn<QString>("receipt"); // what is open on RV105
     QTest::addColumn<QString>("invoice"); // what is open on SS935
     QTest::addColumn<QString>("shown"); // the receipt's amount as offered, and settled
+    QTest::addColumn<QString>("written"); // what the detail row and the invoice get
     for (const QString &e : TestDatabase::engines()) {
         QTest::newRow(qPrintable(e + ": half a cent rounds up on both")) << e << "100.005"
                                                                          << "100.005"
-                                                                         << "100.01";
+                                                                         << "100.01"
+                                                                         << "100.005";
         QTest::newRow(qPrintable(e + ": a rest below half a cent")) << e << "100.0049"
                                                                     << "500.00"
-                                                                    << "100.00";
+                                                                    << "100.00"
+                                                                    << "100.0049";
         QTest::newRow(qPrintable(e + ": thirds")) << e << "0.3333"
                                                   << "500.00"
-                                                  << "0.33";
+                                                  << "0.33"
+                                                  << "0.3333";
     }
 }
 
@@ -535,6 +551,7 @@ void TestWriter::settlesToTheCent()
     QFETCH(QString, receipt);
     QFETCH(QString, invoice);
     QFETCH(QString, shown);
+    QFETCH(QString, written);
     TestDatabase db(engine);
     Connection &c = db.connection();
     SessionValues s;
@@ -549,9 +566,10 @@ void TestWriter::settlesToTheCent()
     c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = ihinvoiceamount - ? + "
                              "? where ihinvoiceid = 935"),
         {QVariant::fromValue(sales), QVariant::fromValue(*Money::parse(invoice))});
+    const Money settledBefore =
+        settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
 
-    const Money source =
-        Settling::open(*Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 105, 5, 0));
+    const Money source = *Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 105, 5, 0);
     QCOMPARE(TextForms::amount(source), shown);
     QList<InvoiceLine> lines;
     outstandingInvoices(c, 5, 0, 1, DemoData::ProcessDate, 0, lines);
@@ -562,6 +580,16 @@ void TestWriter::settlesToTheCent()
     SettlementDraft d = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105);
     d.rows = Drafts::numbered(lines);
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    // Exactly what was open: neither document is settled beyond what it holds.
+    QCOMPARE(TextForms::toMoney(
+                 c.scalar(QStringLiteral("select settlementamount from customersettlementdetail "
+                                         "where csid = ?"),
+                     {d.settlementId})),
+        *Money::parse(written));
+    QCOMPARE(
+        settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - settledBefore,
+        *Money::parse(written));
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
     // Settled in full: the receipt is offered no more.
     QCOMPARE(Sources::openReceipts(c, s, 5, std::nullopt).size(), 0);
     lines.clear();
@@ -599,6 +627,132 @@ void TestWriter::updateStampIsTheDesksClock()
     QVERIFY2(stamp.isValid(), qPrintable(v.toString()));
     QVERIFY2(qAbs(stamp.secsTo(desk)) < 300,
         qPrintable(read + QStringLiteral(" against ") + desk.toString(wallClock)));
+}
+
+void TestWriter::editRefusedOverAnotherDesksMove()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    SettlementDraft created = Drafts::evergreen(); // lines 10.00, 20.00, 30.00
+    QVERIFY_SQL(SettlementWriter(c).save(created, Drafts::audit()));
+    SettlementDraft d = Reload::openForEdit(c, 1, created.settlementId);
+    d.sessionDepartment = 1;
+    d.mode = QStringLiteral("E");
+    // Another desk moves amounts between the three invoices within the same
+    // stamp: count, total and line-weighted total all stay as they were.
+    c.execute(QStringLiteral("update customersettlementdetail set settlementamount = case "
+                             "csdetailid when 1 then 12 when 2 then 16 else 32 end "
+                             "where csid = ?"),
+        {created.settlementId});
+    const QStringList before = snapshot(c);
+    d.rows[0].settleAmount = *Money::parse(u"5.00");
+    try {
+        SettlementWriter(c).save(d, Drafts::audit());
+        QFAIL("saved over another desk's change");
+    } catch (const SaveRefusal &r) {
+        QVERIFY2(r.message().contains(QStringLiteral("was saved at another desk")),
+            qPrintable(r.message()));
+    }
+    QCOMPARE(snapshot(c), before);
+    QVERIFY(!c.inTransaction());
+}
+
+void TestWriter::rowNamingTwoInvoices_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("column"); // the second reference of SS935's row
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("settled");
+    QTest::addColumn<QString>("idColumn");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("listedAs");
+    for (const QString &e : TestDatabase::engines()) {
+        QTest::newRow(qPrintable(e + ": sales and special invoice"))
+            << e << "losspinvoiceid"
+            << "losspecialinvoiceheader"
+            << "ihsettledamount"
+            << "ihinvoiceid" << 936 << "SSPECIAL";
+        QTest::newRow(qPrintable(e + ": sales invoice and utility bill"))
+            << e << "utilitybillid"
+            << "lostenantservicebillheader"
+            << "tbhsettledamount"
+            << "tbhbillid" << 940 << "SSALES";
+    }
+}
+
+void TestWriter::rowNamingTwoInvoices()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, column);
+    QFETCH(QString, table);
+    QFETCH(QString, settled);
+    QFETCH(QString, idColumn);
+    QFETCH(int, id);
+    QFETCH(QString, listedAs);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    auto sales = [&] {
+        return settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
+    };
+    auto second = [&] {
+        return settledOn(c, qPrintable(table), qPrintable(settled), qPrintable(idColumn), id);
+    };
+    const Money sales0 = sales(), second0 = second();
+    SettlementDraft created = Drafts::evergreen(); // SS935's line settles 20.00
+    QVERIFY_SQL(SettlementWriter(c).save(created, Drafts::audit()));
+    // Another module's row: SS935's line names a second invoice, which holds
+    // the same share.
+    c.execute(QStringLiteral("update customersettlementdetail set %1 = ? where csid = ? and "
+                             "losinvoiceid = 935")
+                  .arg(column),
+        {id, created.settlementId});
+    c.execute(
+        QStringLiteral("update %1 set %2 = %2 + 20 where %3 = ?").arg(table, settled, idColumn),
+        {id});
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+    const Money sales1 = sales(), second1 = second();
+    QCOMPARE(sales1 - sales0, *Money::parse(u"20.00"));
+
+    // Listed once, under the kind the shops' routine tests first.
+    SettlementDraft d = Reload::openForEdit(c, 1, created.settlementId);
+    d.sessionDepartment = 1;
+    d.mode = QStringLiteral("E");
+    QStringList kinds;
+    for (const InvoiceLine &l : d.rows)
+        kinds << l.invoiceType;
+    QCOMPARE(kinds.size(), 3);
+    QCOMPARE(kinds.count(listedAs), 1);
+    const qsizetype line = kinds.indexOf(listedAs);
+    QCOMPARE(d.rows[line].settleAmount, *Money::parse(u"20.00"));
+
+    // An edit that changes nothing moves nothing, and the row keeps both names.
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(sales(), sales1);
+    QCOMPARE(second(), second1);
+    QCOMPARE(dump(c,
+                 QStringLiteral("select count(*) from customersettlementdetail where csid = ? "
+                                "and losinvoiceid = 935 and %1 = ?")
+                     .arg(column),
+                 {created.settlementId, id}),
+        QStringList {"1"});
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+
+    // Raised by 0.40: both invoices move by 0.40.
+    d = Reload::openForEdit(c, 1, created.settlementId);
+    d.sessionDepartment = 1;
+    d.mode = QStringLiteral("E");
+    d.rows[line].settleAmount = *Money::parse(u"20.40");
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(sales() - sales1, *Money::parse(u"0.40"));
+    QCOMPARE(second() - second1, *Money::parse(u"0.40"));
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+
+    // Cancelled: each gives back all it held.
+    Cancellation::cancel(c, 1, created.settlementId, QStringLiteral("test"), Drafts::audit());
+    QCOMPARE(sales(), sales0);
+    QCOMPARE(second(), second0);
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
 }
 
 QTEST_MAIN(TestWriter)

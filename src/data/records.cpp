@@ -300,3 +300,11 @@ const InvoiceKindInfo &invoiceKindInfo(InvoiceKind kind)
 {
     return invoiceKinds()[std::size_t(kind)];
 }
+
+QList<InvoiceRef> SettlementDetail::invoices() const
+{
+    QList<InvoiceRef> out;
+    for (const auto &[kind, id] : references)
+        out << InvoiceRef {kind, id, shopId.value_or(0)};
+    return out;
+}

@@ -3,6 +3,8 @@
 #include "money.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <array>
 #include <optional>
@@ -86,14 +88,24 @@ const std::array<InvoiceKindInfo, 12> &invoiceKinds();
 std::optional<InvoiceKind> invoiceKindFromCode(QStringView code);
 const InvoiceKindInfo &invoiceKindInfo(InvoiceKind kind);
 
-// One row of CustomerSettlementDetail.
-struct SettlementDetail {
-    qint16 companyId = 0;
-    qint32 csid = 0;
-    qint16 csDetailId = 0;
-    std::optional<InvoiceKind> kind; // none: the row carries no invoice reference
+// One invoice as the settled amounts know it: its kind, id and shop.
+struct InvoiceRef {
+    InvoiceKind kind = InvoiceKind::HService;
     qint32 invoiceId = 0;
+    qint32 shopId = 0;
+    auto operator<=>(const InvoiceRef &) const = default;
+};
+
+// One row of CustomerSettlementDetail with every invoice it names: rows
+// written by other modules may name more than one, and each holds a share.
+struct SettlementDetail {
+    qint16 detailId = 0; // CSDetailID, the line number
+    QList<QPair<InvoiceKind, qint32>> references; // in the kind table's order
     std::optional<qint32> shopId;
     Money invoiceAmount;
     Money settlementAmount;
+
+    bool operator==(const SettlementDetail &) const = default;
+    // The invoices whose share this row holds: shop 0 where none is stored.
+    QList<InvoiceRef> invoices() const;
 };

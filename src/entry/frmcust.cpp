@@ -1,5 +1,6 @@
 #include "frmcust.h"
 
+#include "allocation.h"
 #include "basdividozori.h"
 #include "frmcust_p.h"
 #include "headerlists.h"
@@ -120,10 +121,15 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ToolTip &&
         (watched == txtReceiptAmount || watched == txtSettleSum)) {
         auto *box = static_cast<QLineEdit *>(watched);
+        const bool source = watched == txtReceiptAmount;
         trapErrors(FormName,
-            watched == txtReceiptAmount ? QStringLiteral("txtReceiptAmount_MouseMove")
-                                        : QStringLiteral("txtSettleSum_MouseMove"),
-            [&] { box->setToolTip(TextForms::toolTipAmount(TextForms::read(box->text()))); });
+            source ? QStringLiteral("txtReceiptAmount_MouseMove")
+                   : QStringLiteral("txtSettleSum_MouseMove"),
+            [&] {
+                box->setToolTip(TextForms::toolTipAmount(source
+                        ? m_sourceAmount
+                        : Allocation::settlementSum(lvwInvoice->listModel()->rows())));
+            });
         return false;
     }
     if (event->type() != QEvent::KeyPress)

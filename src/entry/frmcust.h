@@ -103,6 +103,8 @@ private:
     qint32 chosenShop() const;
     void documentChosen(SourceKind kind);
     void showEditModeAmount(SourceKind kind);
+    // The source's open amount, exact; the box shows it to the cent.
+    void showSourceAmount(std::optional<Money> amount, bool plainNumber = false);
     QRadioButton *option(SourceKind kind) const;
     QComboBox *documentCombo(SourceKind kind) const;
     QWidget *buddy(const QString &caption, QWidget *control);
@@ -118,7 +120,7 @@ public:
         *optManual, *optAuto;
     InvoiceListView *lvwInvoice;
     QPushButton *cmdPreview, *cmdOk, *cmdCancel;
-    QLabel *lblShop, *lblReturnNo;
+    QLabel *lblShop, *lblReturnNo, *lblNotice;
 
 private:
     QHash<SourceKind, QRadioButton *> m_options;
@@ -131,6 +133,7 @@ private:
     bool blnReverting = false;
     bool blnFirstActivate = true;
     qint32 m_settlementId = 0;
+    Money m_sourceAmount;
     std::optional<EditStamp> m_opened; // edit: the settlement as it was read
     QString m_settlementNo;
 };

@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "basdividozori.h"
+#include "detailrows.h"
 #include "frmcust_p.h"
 #include "invoicelist.h"
 #include "reload.h"
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -70,13 +72,41 @@ void frmCust::loadSettlement()
     InvoiceListModel *model = lvwInvoice->listModel();
     model->clear();
     ClearListViewHeaderIcon();
-    trapErrors(BrowserName, QStringLiteral("PopulateSettlements"),
-        [&] { model->append(Reload::PopulateSettlements(c, GIntCompanyID, m_settlementId)); });
-    trapErrors(BrowserName, QStringLiteral("PopulateShopSettlements"), [&] {
-        model->append(Reload::PopulateShopSettlements(
-            c, GIntCompanyID, m_settlementId, int(model->rows().size())));
-    });
+    // The rows read before a failure stay in the list; a list that is not
+    // whole cannot be saved, or saving would treat the rest as unseen.
+    QList<InvoiceLine> lines;
+    QStringList unlisted;
+    bool whole = trapErrors(BrowserName, QStringLiteral("PopulateSettlements"),
+        [&] { Reload::PopulateSettlements(c, GIntCompanyID, m_settlementId, lines); });
+    whole = trapErrors(BrowserName, QStringLiteral("PopulateShopSettlements"),
+                [&] {
+                    Reload::PopulateShopSettlements(c, GIntCompanyID, m_settlementId, lines);
+                    if (!whole)
+                        return;
+                    const QList<qsizetype> shown = DetailRows::shownRows(lines, m_opened->rows);
+                    for (qsizetype j = 0; j < m_opened->rows.size(); ++j)
+                        if (!shown.contains(j))
+                            unlisted << Reload::describe(c, GIntCompanyID, m_opened->rows[j]);
+                }) &&
+        whole;
+    model->append(lines);
+    // The rows this settlement settles open ticked: in manual mode a tick
+    // elsewhere would otherwise set them to zero.
+    for (int r = 0; r < lines.size(); ++r)
+        model->markTicked(r, !lines[r].settleAmount.isZero());
     txtSettleSum->setText(TextForms::amount(Allocation::settlementSum(model->rows())));
+
+    QString notice;
+    if (!whole) {
+        notice = QStringLiteral("Not every invoice of this settlement could be read, so it can "
+                                "be viewed but not saved. Close it and open it again.");
+        cmdOk->setEnabled(false);
+    } else if (!unlisted.isEmpty()) {
+        notice = QStringLiteral("Not listed, and kept in the settlement as saved: %1.")
+                     .arg(unlisted.join(QStringLiteral("; ")));
+    }
+    lblNotice->setText(notice);
+    lblNotice->setVisible(!notice.isEmpty());
 
     if (h->cancelled) {
         cmdOk->setEnabled(false);

@@ -107,6 +107,13 @@ void frmCust::buildControls()
     dtpRefTransDate = date("dtpRefTransDate", frareceiptorcrnote);
     lvwInvoice = new InvoiceListView(this);
     lvwInvoice->setObjectName(QStringLiteral("lvwInvoice"));
+    // What an opened settlement could not show, and why it cannot be saved.
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setTextFormat(Qt::PlainText);
+    lblNotice->setStyleSheet(QStringLiteral("color: #8a1c00; font-weight: bold"));
+    lblNotice->hide();
     optManual = option("optManual", "&Manual", this);
     optAuto = option("optAuto", "&Automatic", this);
     cmdPreview = button("cmdPreview", "&Preview Refered Transaction");
@@ -174,6 +181,7 @@ void frmCust::buildControls()
     layout->addLayout(header);
     layout->addWidget(frareceiptorcrnote);
     layout->addWidget(lvwInvoice, 1);
+    layout->addWidget(lblNotice);
     layout->addLayout(bottom);
     resize(1000, 680);
 

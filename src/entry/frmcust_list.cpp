@@ -52,7 +52,7 @@ void frmCust::ListAutoOrManual()
             txtSettleSum->clear();
             return;
         }
-        const Money source = TextForms::read(txtReceiptAmount->text());
+        const Money source = m_sourceAmount;
         model->update([&](QList<InvoiceLine> &rows) { Allocation::pourFromTop(rows, source); });
         model->setCheckBoxes(false);
         SettlementSum();
@@ -72,7 +72,7 @@ void frmCust::optAuto_Click()
     optAuto->setChecked(true);
     optManual->setChecked(false);
     InvoiceListModel *model = lvwInvoice->listModel();
-    const Money source = TextForms::read(txtReceiptAmount->text());
+    const Money source = m_sourceAmount;
     model->update([&](QList<InvoiceLine> &rows) {
         Allocation::clearSettled(rows);
         Allocation::pourFromTop(rows, source);
@@ -97,7 +97,7 @@ void frmCust::lvwInvoice_ItemCheck(int row)
     if (!optManual->isChecked())
         return;
     InvoiceListModel *model = lvwInvoice->listModel();
-    const Money source = TextForms::read(txtReceiptAmount->text());
+    const Money source = m_sourceAmount;
     Money total;
     model->update([&](QList<InvoiceLine> &rows) {
         total = Allocation::rebalance(rows, model->ticks(), row, source);

@@ -26,7 +26,7 @@ void frmCust::cmdOk_Click()
         in.edit = isEdit();
         in.settlementId = m_settlementId;
         in.date = dtpSettleDate->date();
-        in.sourceAmount = TextForms::read(txtReceiptAmount->text());
+        in.sourceAmount = m_sourceAmount;
         in.total = Allocation::settlementSum(lvwInvoice->listModel()->rows());
         for (const InvoiceLine &l : lvwInvoice->listModel()->rows())
             in.negativeLine = in.negativeLine || l.settleAmount.isNegative();

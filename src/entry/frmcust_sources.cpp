@@ -53,7 +53,7 @@ void frmCust::cboCustomer_Click()
             optGoodsReturn_Click();
         else if (optsplno->isChecked())
             optsplno_Click();
-        txtReceiptAmount->clear();
+        showSourceAmount(std::nullopt);
         txtSettleSum->clear();
         clearList();
     }
@@ -191,7 +191,7 @@ void frmCust::applyControlStates(SourceKind kind)
     else
         off(cboShop, false);
     if (kind != SourceKind::CreditNote) {
-        txtReceiptAmount->clear();
+        showSourceAmount(std::nullopt);
         clearList();
     }
     lblReturnNo->setBuddy(documentCombo(kind) == cboReceipt || documentCombo(kind) == cboCreditnote
@@ -300,8 +300,9 @@ void frmCust::documentChosen(SourceKind kind)
     }
     if (kind == SourceKind::CreditNote && !hasChoice(cboCustomer)) {
         // Without a customer the note's whole amount is shown.
-        txtReceiptAmount->setText(TextForms::plainNumber(Settling::open(
-            Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()))));
+        showSourceAmount(
+            Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()),
+            true);
         txtSettleSum->clear();
         clearList();
         return;
@@ -323,12 +324,10 @@ void frmCust::documentChosen(SourceKind kind)
         const QSignalBlocker quiet(combo);
         combo->removeItem(combo->currentIndex());
         combo->setCurrentIndex(-1);
-        txtReceiptAmount->clear();
+        showSourceAmount(std::nullopt);
         return;
     }
-    const Money open = Settling::open(amount.value_or(Money()));
-    txtReceiptAmount->setText(kind == SourceKind::AdvanceReceipt ? TextForms::plainNumber(open)
-                                                                 : TextForms::amount(open));
+    showSourceAmount(amount.value_or(Money()), kind == SourceKind::AdvanceReceipt);
     clearList();
     txtSettleSum->clear();
     PapulateHqShopInvoice();
@@ -337,14 +336,23 @@ void frmCust::documentChosen(SourceKind kind)
 
 void frmCust::showEditModeAmount(SourceKind kind)
 {
-    const Money open =
-        Settling::open(Sources::openAmountApartFrom(adoCon(), kind, GIntCompanyID, m_settlementId,
+    showSourceAmount(
+        Sources::openAmountApartFrom(adoCon(), kind, GIntCompanyID, m_settlementId,
             itemId(documentCombo(kind)).toInt(), hasChoice(cboCustomer) ? chosenCustomer() : 0,
-            sourceKindInfo(kind).needsShop ? chosenShop() : 0));
-    txtReceiptAmount->setText(
-        kind == SourceKind::CreditNote ? TextForms::amount(open) : TextForms::plainNumber(open));
+            sourceKindInfo(kind).needsShop ? chosenShop() : 0),
+        kind != SourceKind::CreditNote);
     if (kind != SourceKind::CreditNote) {
         txtSettleSum->clear();
         clearList();
     }
+}
+
+void frmCust::showSourceAmount(std::optional<Money> amount, bool plainNumber)
+{
+    m_sourceAmount = amount.value_or(Money());
+    if (!amount)
+        txtReceiptAmount->clear();
+    else
+        txtReceiptAmount->setText(plainNumber ? TextForms::plainNumber(amount->roundedToCents())
+                                              : TextForms::amount(*amount));
 }

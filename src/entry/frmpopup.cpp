@@ -3,6 +3,7 @@
 #include "basdividozori.h"
 #include "invoicelist.h"
 #include "messagebox.h"
+#include "settling.h"
 #include "suitecomponents.h"
 #include "textforms.h"
 
@@ -156,7 +157,9 @@ void frmPopup::EnableDisbleControl()
 
 void frmPopup::cmdOk_Click()
 {
-    const Money invoice = TextForms::read(txtInvAmt->text());
+    InvoiceListView *list = m_list;
+    const int row = list->selectedRow();
+    const Money invoice = list->listModel()->rows().value(row).invoiceAmount;
     const QString text = txtSetAmt->text().trimmed();
     const auto typed = text.isEmpty() ? std::optional<Money>(Money()) : TextForms::convert(text);
     if (!typed || typed->isNegative() || typed->roundedToCents() != *typed) {
@@ -166,16 +169,17 @@ void frmPopup::cmdOk_Click()
         txtSetAmt->setFocus();
         return;
     }
-    const Money settle = *typed;
-    if (invoice < settle) {
+    if (!Settling::fits(*typed, invoice)) {
         MessageBoxes::show(
             this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
         txtSetAmt->setFocus();
         return;
     }
-    InvoiceListView *list = m_list;
-    const int row = list->selectedRow();
-    list->listModel()->setSettleAmount(row, settle.roundedToCents());
+    // The amount shown as open settles the invoice in full, to the last unit.
+    const Money settle = Settling::taken(*typed, invoice);
+    list->listModel()->setSettleAmount(row, settle);
+    // A stored amount is ticked, so a later tick keeps it while it fits.
+    list->listModel()->markTicked(row, !settle.isZero());
     if (!property("Tag").toString().isEmpty() && GObjUserAuditing &&
         GObjUserAuditing->DataChanged(this))
         emit changedByUser();

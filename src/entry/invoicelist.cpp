@@ -157,6 +157,14 @@ void InvoiceListModel::setTicked(int row, bool ticked)
     setData(index(row, SlNo), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
+void InvoiceListModel::markTicked(int row, bool ticked)
+{
+    if (row < 0 || row >= m_ticks.size() || m_ticks[row] == ticked)
+        return;
+    m_ticks[row] = ticked;
+    emit dataChanged(index(row, SlNo), index(row, SlNo), {Qt::CheckStateRole});
+}
+
 void InvoiceListModel::clearTicks()
 {
     m_ticks.fill(false);

@@ -47,7 +47,10 @@ public:
         change(m_rows);
         emitAllChanged();
     }
+    // A tick as the user sets it: the list's handler rebalances.
     void setTicked(int row, bool ticked);
+    // A tick that follows an amount set another way; nothing rebalances.
+    void markTicked(int row, bool ticked);
     void clearTicks();
     bool checkBoxes() const { return m_checkBoxes; }
     void setCheckBoxes(bool shown);

@@ -1,5 +1,7 @@
 #include "allocation.h"
 
+#include "settling.h"
+
 namespace Allocation {
 
 Money settlementSum(const QList<InvoiceLine> &lines)
@@ -21,8 +23,9 @@ void pourFromTop(QList<InvoiceLine> &lines, Money source)
     Money remaining = source;
     for (InvoiceLine &l : lines) {
         if (l.invoiceAmount >= remaining) {
-            // What is left is shown, and so kept, to the cent.
-            l.settleAmount = remaining.roundedToCents();
+            // What is left, exactly, so the source is spent to the last unit;
+            // a rest below half a cent is no amount to settle.
+            l.settleAmount = Settling::isOpen(remaining) ? remaining : Money();
             return;
         }
         l.settleAmount = l.invoiceAmount;
@@ -45,8 +48,10 @@ Money rebalance(QList<InvoiceLine> &lines, const QList<bool> &ticked, int change
             l.settleAmount = Money();
             continue;
         }
-        if (source < l.invoiceAmount + total)
-            l.settleAmount = (source - total).roundedToCents();
+        if (source < l.invoiceAmount + total) {
+            const Money rest = source - total;
+            l.settleAmount = Settling::isOpen(rest) ? rest : Money();
+        }
         total += l.settleAmount;
     }
     return total;

@@ -1,20 +1,17 @@
 #include "invoiceline.h"
 
-std::optional<SettlementDetail> detailFromLine(
-    const InvoiceLine &line, qint16 companyId, qint32 csid, qint16 number)
+std::optional<SettlementDetail> detailFromLine(const InvoiceLine &line, qint16 number)
 {
     if (line.settleAmount.isZero())
         return std::nullopt;
     SettlementDetail d;
-    d.companyId = companyId;
-    d.csid = csid;
-    d.csDetailId = number;
-    d.kind = line.kind();
+    d.detailId = number;
     d.invoiceAmount = line.invoiceAmount;
     d.settlementAmount = line.settleAmount;
-    if (d.kind) {
-        d.invoiceId = line.invoiceId;
-        d.shopId = invoiceKindInfo(*d.kind).headOffice ? 0 : line.shopId;
+    // A code outside the kind table names no invoice and leaves the shop empty.
+    if (const auto kind = line.kind()) {
+        d.references = {{*kind, line.invoiceId}};
+        d.shopId = invoiceKindInfo(*kind).headOffice ? 0 : line.shopId;
     }
     return d;
 }

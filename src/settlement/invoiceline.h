@@ -30,5 +30,4 @@ struct InvoiceLine {
 Q_DECLARE_TYPEINFO(InvoiceLine, Q_RELOCATABLE_TYPE);
 
 // The detail row a line is saved as; nothing for a line that settles nothing.
-std::optional<SettlementDetail> detailFromLine(
-    const InvoiceLine &line, qint16 companyId, qint32 csid, qint16 number);
+std::optional<SettlementDetail> detailFromLine(const InvoiceLine &line, qint16 number);

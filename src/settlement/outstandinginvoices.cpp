@@ -47,8 +47,8 @@ void outstandingInvoices(Connection &connection, qint32 customerId, qint32 depar
         l.location = rs.field(at[Loc]).toString();
         l.invoiceNo = rs.field(at[No]).toString();
         l.invoiceDate = invoiceDate;
-        // The list shows, and so settles, amounts to the cent.
-        l.invoiceAmount = TextForms::toMoney(rs.field(at[Amount])).roundedToCents();
+        // Exact: shown to the cent, and settled in full by what is open on it.
+        l.invoiceAmount = TextForms::toMoney(rs.field(at[Amount]));
         l.settleAmount = TextForms::toMoney(rs.field(at[Settle]));
         l.invoiceId = rs.field(at[Id]).toInt();
         l.invoiceType = rs.field(at[Type]).toString();

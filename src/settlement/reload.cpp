@@ -104,32 +104,24 @@ Captions captions(Connection &c, qint16 companyId, const Header &h)
     return t;
 }
 
-Money wholeFineTotal(Money total)
-{
-    const std::int64_t units = total.units();
-    std::int64_t whole = units / Money::Scale;
-    const std::int64_t rest = units % Money::Scale;
-    const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
-    const int sign = rest < 0 ? -1 : 1;
-    if (twice > Money::Scale || (twice == Money::Scale && whole % 2 != 0))
-        whole += sign;
-    return Money::fromUnits(whole * Money::Scale);
-}
-
 namespace {
 
-QList<InvoiceLine> headOfficeLines(
-    Connection &c, qint16 companyId, qint32 settlementId, const QSet<InvoiceKind> &present)
+// The head-office blocks in the order they list rows; a row naming invoices
+// of two blocks is listed once, by the first.
+const InvoiceKind HeadOfficeOrder[] = {
+    InvoiceKind::HService, InvoiceKind::HDebit, InvoiceKind::Payment, InvoiceKind::Fine};
+
+void headOfficeLines(Connection &c, qint16 companyId, qint32 settlementId,
+    const QSet<InvoiceKind> &present, QList<InvoiceLine> &lines)
 {
-    QList<InvoiceLine> lines;
     // One statement per block reads the rows with their amounts; the figures
     // are those of a lookup per row.
-    for (InvoiceKind kind :
-        {InvoiceKind::HService, InvoiceKind::HDebit, InvoiceKind::Payment, InvoiceKind::Fine}) {
-        if (!present.contains(kind))
-            continue;
+    QStringList earlier;
+    for (InvoiceKind kind : HeadOfficeOrder) {
         const InvoiceKindInfo &k = invoiceKindInfo(kind);
         const QString col = QLatin1String(k.detailColumn);
+        if (!present.contains(kind))
+            continue; // null on every row: nothing to exclude later either
         const QString amount = k.amountColumn ? QStringLiteral("x.") + QLatin1String(k.amountColumn)
                                               : QLatin1String(k.amountLines);
         QString sql = QStringLiteral(
@@ -143,19 +135,20 @@ QList<InvoiceLine> headOfficeLines(
                               QLatin1String(k.idColumn));
         if (kind == InvoiceKind::Fine)
             sql += QStringLiteral(" and coalesce(d.shopid, 0) = 0");
+        for (const QString &e : earlier)
+            sql += QStringLiteral(" and d.%1 is null").arg(e);
+        earlier << col;
         sql += QStringLiteral(" order by d.csdetailid");
         RecordSet rs = c.openRecordSet(sql, {settlementId, companyId});
         for (; !rs.eof(); rs.moveNext()) {
-            Money full = TextForms::toMoney(rs.field(2));
-            if (kind == InvoiceKind::Fine)
-                full = wholeFineTotal(full);
             InvoiceLine l;
             l.slNo = int(lines.size()) + 1;
             l.location = QStringLiteral("Head Quarters");
             l.invoiceNo = rs.field(0).toString();
             l.invoiceDate = TextForms::toDate(rs.field(1));
-            l.invoiceAmount = Settling::open(
-                full - TextForms::toMoney(rs.field(3)) - TextForms::toMoney(rs.field(4)));
+            // Exact, as the outstanding list gives it: shown to the cent, settled in full.
+            l.invoiceAmount = TextForms::toMoney(rs.field(2)) - TextForms::toMoney(rs.field(3)) -
+                TextForms::toMoney(rs.field(4));
             l.settleAmount = TextForms::toMoney(rs.field(5));
             l.invoiceId = rs.field(6).toInt();
             l.invoiceType = QLatin1String(k.code);
@@ -163,16 +156,32 @@ QList<InvoiceLine> headOfficeLines(
             lines << l;
         }
     }
-    return lines;
 }
 
-QList<InvoiceLine> shopLines(Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo,
-    const QSet<InvoiceKind> &present)
+void shopLines(Connection &c, qint16 companyId, qint32 settlementId,
+    const QSet<InvoiceKind> &present, QList<InvoiceLine> &lines)
 {
     // Per kind, the rows whose first filled reference is that kind's; merged
-    // back into the detail rows' order.
+    // back into the detail rows' order, also when a later kind fails.
     QList<QPair<int, InvoiceLine>> found;
+    struct Merge {
+        QList<QPair<int, InvoiceLine>> &found;
+        QList<InvoiceLine> &lines;
+        ~Merge()
+        {
+            std::stable_sort(found.begin(), found.end(),
+                [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (auto &f : found) {
+                f.second.slNo = int(lines.size()) + 1;
+                lines << f.second;
+            }
+        }
+    } merge {found, lines};
+    // Rows a head-office block lists are not listed again here.
     QStringList earlier;
+    for (InvoiceKind kind : HeadOfficeOrder)
+        if (kind != InvoiceKind::Fine)
+            earlier << QLatin1String(invoiceKindInfo(kind).detailColumn);
     for (InvoiceKind kind : ShopOrder) {
         const InvoiceKindInfo &k = invoiceKindInfo(kind);
         const QString col = QLatin1String(k.detailColumn);
@@ -203,36 +212,78 @@ QList<InvoiceLine> shopLines(Connection &c, qint16 companyId, qint32 settlementI
             l.shopId = rs.field(2).toInt();
             l.invoiceNo = rs.field(3).toString();
             l.invoiceDate = TextForms::toDate(rs.field(4));
-            l.invoiceAmount = Settling::open(TextForms::toMoney(rs.field(5)) -
-                TextForms::toMoney(rs.field(6)) - TextForms::toMoney(rs.field(7)));
+            l.invoiceAmount = TextForms::toMoney(rs.field(5)) - TextForms::toMoney(rs.field(6)) -
+                TextForms::toMoney(rs.field(7));
             l.settleAmount = TextForms::toMoney(rs.field(8));
             l.invoiceId = rs.field(9).toInt();
             l.invoiceType = QLatin1String(k.code);
             found.append({rs.field(0).toInt(), l});
         }
     }
-    std::stable_sort(
-        found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<InvoiceLine> lines;
-    for (auto &f : found) {
-        f.second.slNo = ++lastSlNo;
-        lines << f.second;
-    }
-    return lines;
 }
 
 } // namespace
 
+void PopulateSettlements(
+    Connection &c, qint16 companyId, qint32 settlementId, QList<InvoiceLine> &lines)
+{
+    headOfficeLines(c, companyId, settlementId, kindsPresent(c, companyId, settlementId), lines);
+}
+
+void PopulateShopSettlements(
+    Connection &c, qint16 companyId, qint32 settlementId, QList<InvoiceLine> &lines)
+{
+    shopLines(c, companyId, settlementId, kindsPresent(c, companyId, settlementId), lines);
+}
+
 QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 settlementId)
 {
-    return headOfficeLines(c, companyId, settlementId, kindsPresent(c, companyId, settlementId));
+    QList<InvoiceLine> lines;
+    PopulateSettlements(c, companyId, settlementId, lines);
+    return lines;
 }
 
 QList<InvoiceLine> PopulateShopSettlements(
     Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo)
 {
-    return shopLines(
-        c, companyId, settlementId, lastSlNo, kindsPresent(c, companyId, settlementId));
+    QList<InvoiceLine> lines;
+    PopulateShopSettlements(c, companyId, settlementId, lines);
+    for (InvoiceLine &l : lines)
+        l.slNo += lastSlNo;
+    return lines;
+}
+
+QString describe(Connection &c, qint16 companyId, const SettlementDetail &row)
+{
+    QStringList invoices;
+    for (const InvoiceRef &i : row.invoices()) {
+        const InvoiceKindInfo &k = invoiceKindInfo(i.kind);
+        QString sql = QStringLiteral("select %1 from %2 where %3 = ? and %4 = ?")
+                          .arg(QLatin1String(k.numberColumn), QLatin1String(k.table),
+                              QLatin1String(k.companyColumn), QLatin1String(k.idColumn));
+        QVariantList params {companyId, i.invoiceId};
+        if (k.shopColumn && !k.headOffice) {
+            sql += QStringLiteral(" and coalesce(%1, 0) = ?").arg(QLatin1String(k.shopColumn));
+            params << i.shopId;
+        }
+        QString number = c.scalar(sql, params).toString().trimmed();
+        if (number.isEmpty())
+            number = QStringLiteral("%1 %2").arg(QLatin1String(k.code)).arg(i.invoiceId);
+        if (i.shopId != 0) {
+            const QString shop = c.scalar(QStringLiteral("select shopname from ashops where "
+                                                         "shopid = ? and companyid = ?"),
+                                      {i.shopId, companyId})
+                                     .toString()
+                                     .trimmed();
+            number += QStringLiteral(" at ") +
+                (shop.isEmpty() ? QStringLiteral("shop %1").arg(i.shopId) : shop);
+        }
+        invoices << number;
+    }
+    if (invoices.isEmpty())
+        invoices << QStringLiteral("line %1 (no invoice named)").arg(row.detailId);
+    return QStringLiteral("%1 (%2)").arg(
+        invoices.join(QStringLiteral(" and ")), TextForms::amount(row.settlementAmount));
 }
 
 SettlementDraft openForEdit(Connection &c, qint16 companyId, qint32 settlementId)
@@ -254,8 +305,8 @@ SettlementDraft openForEdit(Connection &c, qint16 companyId, qint32 settlementId
     d.documentId = h->documentId;
     d.opened = readEditStamp(c, companyId, settlementId);
     const QSet<InvoiceKind> present = kindsPresent(c, companyId, settlementId);
-    d.rows = headOfficeLines(c, companyId, settlementId, present);
-    d.rows += shopLines(c, companyId, settlementId, int(d.rows.size()), present);
+    headOfficeLines(c, companyId, settlementId, present, d.rows);
+    shopLines(c, companyId, settlementId, present, d.rows);
     return d;
 }
 

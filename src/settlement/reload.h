@@ -38,15 +38,23 @@ struct Captions {
 Captions captions(Connection &c, qint16 companyId, const Header &header);
 
 // Head-office service invoices, debit notes, payment vouchers and fines,
-// block by block, numbered from 1.
+// block by block, numbered from 1. A row naming invoices of two blocks is
+// listed once, by the first. Lines are exact: shown to the cent, settled in
+// full by what is open on them.
 QList<InvoiceLine> PopulateSettlements(Connection &c, qint16 companyId, qint32 settlementId);
 // The shop documents, numbered on from `lastSlNo`. An invoice the shops'
 // view no longer shows is left out.
 QList<InvoiceLine> PopulateShopSettlements(
     Connection &c, qint16 companyId, qint32 settlementId, int lastSlNo);
+// The same, appending to `lines` as rows are read: the rows read before a
+// failure stay.
+void PopulateSettlements(
+    Connection &c, qint16 companyId, qint32 settlementId, QList<InvoiceLine> &lines);
+void PopulateShopSettlements(
+    Connection &c, qint16 companyId, qint32 settlementId, QList<InvoiceLine> &lines);
 
-// A head-office fine's total, as a whole number: halves go to the even side.
-Money wholeFineTotal(Money total);
+// A saved row as a user knows it: its invoices' numbers and shops, and its amount.
+QString describe(Connection &c, qint16 companyId, const SettlementDetail &row);
 
 // Header and lines as a draft the writer saves as an edit, with the stamp
 // it was opened at.

@@ -8,6 +8,7 @@
 #include "textforms.h"
 
 #include <QMap>
+#include <QSet>
 #include <set>
 #include <tuple>
 
@@ -51,20 +52,30 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
 {
     checkNothingNegative(draft);
     Transaction transaction(m_c);
+    QList<SettlementDetail> before;
     inRoutine("cmdOk_Click ", [&] {
         // One save per company at a time.
         const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
         if (!lock.sql.isEmpty())
             m_c.scalar(lock.sql, lock.params);
-        checkUnchangedSinceOpened(draft);
+        if (draft.edit) {
+            before = DetailRows::read(m_c, draft.companyId, draft.settlementId);
+            checkUnchangedSinceOpened(draft, before);
+        }
     });
     if (!draft.edit)
         UpdateSettlementHeader(draft);
-    CustomerSettleSave(draft);
-    UpdateSettlementDetail(draft);
+    QList<SettlementDetail> after;
+    QList<DetailRows::ShareChange> changes;
+    inRoutine("CustomerSettleSave", [&] {
+        after = rowsAfter(draft, before);
+        changes = DetailRows::changes(before, after);
+    });
+    CustomerSettleSave(changes);
+    UpdateSettlementDetail(draft, before, after);
     inRoutine("cmdOk_Click ", [&] {
-        checkSourceNotOverspent(draft);
-        checkInvoicesNotOverSettled(draft);
+        checkSourceNotOverspent(draft, before, after);
+        checkInvoicesNotOverSettled(draft, changes);
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
@@ -80,6 +91,43 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
         transaction.commit();
     });
+}
+
+QList<SettlementDetail> SettlementWriter::rowsAfter(
+    const SettlementDraft &draft, const QList<SettlementDetail> &before)
+{
+    const QList<qsizetype> from = DetailRows::shownRows(draft.rows, before);
+    QList<bool> shown(before.size(), false);
+    for (qsizetype j : from)
+        if (j >= 0)
+            shown[j] = true;
+    QList<SettlementDetail> after;
+    QSet<qint16> kept;
+    for (qsizetype j = 0; j < before.size(); ++j)
+        if (!shown[j]) {
+            after << before[j];
+            kept.insert(before[j].detailId);
+        }
+    // The lines are numbered in list order around the line numbers kept.
+    qint16 number = 1;
+    for (qsizetype i = 0; i < draft.rows.size(); ++i) {
+        while (kept.contains(number))
+            ++number;
+        auto detail = detailFromLine(draft.rows[i], number);
+        if (!detail)
+            continue;
+        if (from[i] >= 0) {
+            // A saved row keeps every invoice it names, and its shop.
+            detail->references = before[from[i]].references;
+            detail->shopId = before[from[i]].shopId;
+        }
+        after << *detail;
+        ++number;
+    }
+    std::sort(after.begin(), after.end(), [](const SettlementDetail &a, const SettlementDetail &b) {
+        return a.detailId < b.detailId;
+    });
+    return after;
 }
 
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
@@ -110,55 +158,14 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
     });
 }
 
-void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
+void SettlementWriter::CustomerSettleSave(const QList<DetailRows::ShareChange> &changes)
 {
     inRoutine("CustomerSettleSave", [&] {
-        struct Change {
-            Money old, added;
-        };
-        // Per kind, per (invoice, shop): what this save takes off and adds.
-        QMap<int, QMap<QPair<int, int>, Change>> changes;
-        QMap<QPair<int, QPair<int, int>>, Money> saved; // what the settlement held when last saved
-        if (draft.edit) {
-            const QList<InvoiceKind> adjusted = adjustedKinds();
-            QStringList columns;
-            for (InvoiceKind k : adjusted)
-                columns << QLatin1String(invoiceKindInfo(k).detailColumn);
-            RecordSet rs = m_c.openRecordSet(
-                QStringLiteral("select shopid, settlementamount, %1 from CustomerSettlementDetail "
-                               "where companyid = ? and CSID = ?")
-                    .arg(columns.join(QStringLiteral(", "))),
-                {draft.companyId, draft.settlementId});
-            for (; !rs.eof(); rs.moveNext())
-                for (int i = 0; i < adjusted.size(); ++i) {
-                    const QVariant id = rs.field(2 + i);
-                    if (id.isNull())
-                        continue;
-                    saved[{int(adjusted[i]), {id.toInt(), rs.field(0).toInt()}}] +=
-                        TextForms::toMoney(rs.field(1));
-                    break;
-                }
-        }
-        for (const InvoiceLine &row : draft.rows) {
-            const Money settle = row.settleAmount;
-            if (settle.isZero())
-                continue;
-            const auto kind = row.kind();
-            if (!kind || !invoiceKindInfo(*kind).settledTable)
-                continue;
-            const QPair<int, int> key {row.invoiceId, row.shopId};
-            Change &change = changes[int(*kind)][key];
-            // An invoice listed twice gives back its old amount once.
-            change.old += saved.take({int(*kind), key});
-            change.added += settle;
-        }
-        // An invoice set to zero, or no longer listed, gives back what this
-        // settlement had taken from it.
-        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-            changes[it.key().first][it.key().second].old += it.value();
-
+        // Each invoice that keeps a settled amount moves by what this
+        // settlement's share of it moved: an edit that changes nothing moves
+        // nothing, and an invoice set to zero, or no longer listed, gets back
+        // what this settlement had taken from it.
         for (InvoiceKind kind : adjustedKinds()) {
-            const auto &byInvoice = changes.value(int(kind));
             const InvoiceKindInfo &k = invoiceKindInfo(kind);
             QVariantList values;
             int pending = 0;
@@ -168,9 +175,11 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
                 values.clear();
                 pending = 0;
             };
-            for (auto it = byInvoice.cbegin(); it != byInvoice.cend(); ++it) {
-                values << money(it.value().old) << money(it.value().added) << it.key().first
-                       << it.key().second;
+            for (const DetailRows::ShareChange &c : changes) {
+                if (c.invoice.kind != kind)
+                    continue;
+                values << money(c.before) << money(c.after) << c.invoice.invoiceId
+                       << c.invoice.shopId;
                 if (++pending == m_batchRows)
                     flush();
             }
@@ -179,54 +188,72 @@ void SettlementWriter::CustomerSettleSave(const SettlementDraft &draft)
     });
 }
 
-void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft)
+void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
+    const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
     inRoutine("UpdateSettlementDetail", [&] {
-        if (draft.edit)
-            m_c.execute(
-                QStringLiteral(
-                    "delete from CustomerSettlementDetail where companyid = ? and CSID = ?"),
-                {draft.companyId, draft.settlementId});
-        // Lines are numbered in list order, then written a kind at a time, so
-        // each statement names only the one reference column its rows fill.
-        QMap<int, QList<SettlementDetail>> byKind; // -1: a code outside the table
-        qint16 line = 1;
-        for (const InvoiceLine &row : draft.rows) {
-            const auto detail = detailFromLine(row, draft.companyId, draft.settlementId, line);
-            if (!detail)
-                continue;
-            byKind[detail->kind ? int(*detail->kind) : -1].append(*detail);
-            ++line;
+        // The saved rows that no line showed are kept as they are.
+        QSet<qint16> kept;
+        for (const SettlementDetail &a : after)
+            for (const SettlementDetail &b : before)
+                if (a == b) {
+                    kept.insert(a.detailId);
+                    break;
+                }
+        if (draft.edit) {
+            QString sql = QStringLiteral(
+                "delete from CustomerSettlementDetail where companyid = ? and CSID = ?");
+            QVariantList params {draft.companyId, draft.settlementId};
+            if (!kept.isEmpty()) {
+                QStringList marks;
+                for (qint16 id : kept) {
+                    marks << QStringLiteral("?");
+                    params << id;
+                }
+                sql += QStringLiteral(" and CSDetailID not in (%1)")
+                           .arg(marks.join(QStringLiteral(", ")));
+            }
+            m_c.execute(sql, params);
         }
-        for (auto group = byKind.cbegin(); group != byKind.cend(); ++group) {
-            const bool known = group.key() >= 0;
-            const QString insert = known
-                ? QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, "
-                                 "CSDetailID, %1, shopid, "
-                                 "Invoiceamount, Settlementamount) values ")
-                      .arg(QLatin1String(invoiceKindInfo(InvoiceKind(group.key())).detailColumn))
-                : QStringLiteral(
-                      "insert into CustomerSettlementDetail (companyid, CSID, CSDetailID, "
-                      "Invoiceamount, Settlementamount) values ");
-            const QString rowMarks =
-                known ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+        // Rows that name the same columns go in one statement, a batch at a
+        // time, so each statement names only the reference columns it fills.
+        QMap<QString, QList<const SettlementDetail *>> byColumns;
+        for (const SettlementDetail &d : after) {
+            if (kept.contains(d.detailId))
+                continue;
+            QStringList columns;
+            for (const auto &r : d.references)
+                columns << QLatin1String(invoiceKindInfo(r.first).detailColumn);
+            if (d.shopId)
+                columns << QStringLiteral("shopid");
+            byColumns[columns.join(QStringLiteral(", "))].append(&d);
+        }
+        for (auto group = byColumns.cbegin(); group != byColumns.cend(); ++group) {
+            const qsizetype width =
+                group.value().first()->references.size() + (group.value().first()->shopId ? 1 : 0);
+            const QString insert =
+                QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, "
+                               "CSDetailID, %1Invoiceamount, Settlementamount) values ")
+                    .arg(group.key().isEmpty() ? QString() : group.key() + QStringLiteral(", "));
+            QStringList rowMarks(5 + width, QStringLiteral("?"));
+            const QString marks = u'(' + rowMarks.join(QStringLiteral(", ")) + u')';
             QVariantList values;
             int pending = 0;
             auto flush = [&] {
                 if (pending == 0)
                     return;
-                QStringList marks;
-                for (int i = 0; i < pending; ++i)
-                    marks << rowMarks;
-                m_c.execute(insert + marks.join(QStringLiteral(", ")), values);
+                QStringList rows(pending, marks);
+                m_c.execute(insert + rows.join(QStringLiteral(", ")), values);
                 values.clear();
                 pending = 0;
             };
-            for (const SettlementDetail &d : group.value()) {
-                values << d.companyId << d.csid << d.csDetailId;
-                if (known)
-                    values << d.invoiceId << *d.shopId;
-                values << money(d.invoiceAmount) << money(d.settlementAmount);
+            for (const SettlementDetail *d : group.value()) {
+                values << draft.companyId << draft.settlementId << d->detailId;
+                for (const auto &r : d->references)
+                    values << r.second;
+                if (d->shopId)
+                    values << *d->shopId;
+                values << money(d->invoiceAmount) << money(d->settlementAmount);
                 if (++pending == m_batchRows)
                     flush();
             }
@@ -247,24 +274,24 @@ EditStamp readEditStamp(Connection &c, qint16 companyId, qint32 settlementId)
         s.updateTime = header.field(1).toString();
     }
     header.close();
-    // Stamps are to the second; the rows themselves tell two saves of one
-    // second apart: a changed amount, a line dropped or moved changes these.
-    RecordSet rows = c.openRecordSet(
-        QStringLiteral("select count(*), coalesce(sum(settlementamount), 0), "
-                       "coalesce(sum(csdetailid * settlementamount), 0) "
-                       "from CustomerSettlementDetail where CSID = ? and CompanyID = ?"),
-        {settlementId, companyId});
-    // As the engine gives them: the same rows read the same way twice.
-    for (int i = 0; i < 3; ++i)
-        s.detailRows += rows.field(i).toString() + u';';
+    s.rows = DetailRows::read(c, companyId, settlementId);
     return s;
 }
 
-void SettlementWriter::checkUnchangedSinceOpened(const SettlementDraft &d)
+void SettlementWriter::checkUnchangedSinceOpened(
+    const SettlementDraft &d, const QList<SettlementDetail> &rows)
 {
-    if (!d.edit)
-        return;
-    const EditStamp now = readEditStamp(m_c, d.companyId, d.settlementId);
+    RecordSet header = m_c.openRecordSet(QStringLiteral("select cancelled, updatetime from "
+                                                        "CustomerSettlementHeader where CSID = ? "
+                                                        "and CompanyID = ?"),
+        {d.settlementId, d.companyId});
+    EditStamp now;
+    if (!header.eof()) {
+        now.cancelled = header.field(0).toInt() != 0;
+        now.updateTime = header.field(1).toString();
+    }
+    header.close();
+    now.rows = rows;
     // A cancelled settlement has given its amounts back: saving over it
     // would take them again.
     if (now.cancelled)
@@ -287,33 +314,44 @@ void SettlementWriter::checkNothingNegative(const SettlementDraft &d) const
                                   .arg(l.invoiceNo));
 }
 
-void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d)
+void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d,
+    const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
+    auto total = [](const QList<SettlementDetail> &rows) {
+        Money sum;
+        for (const SettlementDetail &r : rows)
+            sum += r.settlementAmount;
+        return sum;
+    };
+    const Money taken = total(after);
+    // Taking less than before never overspends.
+    if (d.edit && taken <= total(before))
+        return;
     // Read after this save's own rows are written: what is left on the source
     // must not go below zero, whatever other desks saved before us.
     const auto left = Sources::openAmount(
         m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
-    const Money taken = Allocation::settlementSum(d.rows);
     if (!left || !Settling::fits(taken, *left + taken))
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }
 
-void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d)
+void SettlementWriter::checkInvoicesNotOverSettled(
+    const SettlementDraft &d, const QList<DetailRows::ShareChange> &changes)
 {
-    // What this settlement now puts on each invoice.
+    // Only invoices this save takes more from can have been taken beyond
+    // what is open on them.
     QMap<std::tuple<QString, qint32, qint32>, Money> taken;
-    QMap<std::tuple<QString, qint32, qint32>, QString> numbers;
-    for (const InvoiceLine &l : d.rows) {
-        if (l.settleAmount.isZero() || !l.kind())
-            continue;
-        // Head-office invoices are stored, and listed, under shop 0.
-        const qint32 shop = invoiceKindInfo(*l.kind()).headOffice ? 0 : l.shopId;
-        const std::tuple<QString, qint32, qint32> key {l.invoiceType, l.invoiceId, shop};
-        taken[key] += l.settleAmount;
-        numbers[key] = l.invoiceNo;
-    }
+    for (const DetailRows::ShareChange &c : changes)
+        if (c.after > c.before)
+            taken[{QLatin1String(invoiceKindInfo(c.invoice.kind).code), c.invoice.invoiceId,
+                c.invoice.shopId}] = c.after;
     if (taken.isEmpty())
         return;
+    QMap<std::tuple<QString, qint32, qint32>, QString> numbers;
+    for (const InvoiceLine &l : d.rows)
+        if (const auto kind = l.kind())
+            numbers[{l.invoiceType, l.invoiceId,
+                invoiceKindInfo(*kind).headOffice ? 0 : l.shopId}] = l.invoiceNo;
     // Read after this save's rows are written, under the company's lock.
     RecordSet rs =
         m_c.openRecordSet(QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, "
@@ -339,5 +377,8 @@ void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d)
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         if (!seen.count(it.key()))
             throw SaveRefusal(QStringLiteral("Invoice %1 is no longer open: nothing was saved.")
-                                  .arg(numbers.value(it.key())));
+                                  .arg(numbers.value(it.key(),
+                                      QStringLiteral("%1 %2")
+                                          .arg(std::get<0>(it.key()))
+                                          .arg(std::get<1>(it.key())))));
 }

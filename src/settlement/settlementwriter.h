@@ -2,6 +2,7 @@
 
 #include "audit.h"
 #include "connection.h"
+#include "detailrows.h"
 #include "invoiceline.h"
 #include "refusal.h"
 
@@ -14,7 +15,9 @@
 struct EditStamp {
     bool cancelled = false;
     QString updateTime;
-    QString detailRows; // count and sums of the detail rows
+    // Stamps are to the second; the rows themselves tell two saves of one
+    // second apart, down to an amount moved between two invoices.
+    QList<SettlementDetail> rows;
     bool operator==(const EditStamp &) const = default;
 };
 EditStamp readEditStamp(Connection &connection, qint16 companyId, qint32 settlementId);
@@ -33,7 +36,9 @@ struct SettlementDraft {
     std::optional<qint32> shopId;
     SourceKind kind = SourceKind::AdvanceReceipt;
     qint32 documentId = 0;
-    QList<InvoiceLine> rows; // in SlNo order
+    // In SlNo order. An edit changes only the saved rows its lines show (the
+    // first saved row naming each line's invoice); the others stay as saved.
+    QList<InvoiceLine> rows;
     QString mode; // "N" or "E", for the audit record
     std::optional<EditStamp> opened; // edit: as read when opened
 };
@@ -57,14 +62,23 @@ public:
     // instead of one per row.
     void setBatchRows(int rows) { m_batchRows = qMax(1, rows); }
 
+    // The detail rows a draft leaves behind, given the rows saved before it:
+    // the lines' rows, numbered in list order around the saved rows it keeps.
+    static QList<SettlementDetail> rowsAfter(
+        const SettlementDraft &draft, const QList<SettlementDetail> &before);
+
 private:
     void UpdateSettlementHeader(SettlementDraft &draft);
-    void CustomerSettleSave(const SettlementDraft &draft);
-    void UpdateSettlementDetail(const SettlementDraft &draft);
+    void CustomerSettleSave(const QList<DetailRows::ShareChange> &changes);
+    void UpdateSettlementDetail(const SettlementDraft &draft, const QList<SettlementDetail> &before,
+        const QList<SettlementDetail> &after);
     void checkNothingNegative(const SettlementDraft &draft) const;
-    void checkUnchangedSinceOpened(const SettlementDraft &draft);
-    void checkSourceNotOverspent(const SettlementDraft &draft);
-    void checkInvoicesNotOverSettled(const SettlementDraft &draft);
+    void checkUnchangedSinceOpened(
+        const SettlementDraft &draft, const QList<SettlementDetail> &rows);
+    void checkSourceNotOverspent(const SettlementDraft &draft,
+        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
+    void checkInvoicesNotOverSettled(
+        const SettlementDraft &draft, const QList<DetailRows::ShareChange> &changes);
 
     Connection &m_c;
     int m_batchRows = 100;

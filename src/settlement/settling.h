@@ -20,10 +20,18 @@ inline bool isOpen(Money raw)
     return open(raw) > Money();
 }
 
-// Taking `amount` from a document with `available` open is allowed.
+// Taking `amount` from a document with `available` open is allowed: all of
+// it exactly, or up to what it shows.
 inline bool fits(Money amount, Money available)
 {
-    return amount <= open(available);
+    return amount <= available || amount <= open(available);
+}
+
+// An amount typed to the cent for a document: the amount shown as open on
+// it means all of it, exactly.
+inline Money taken(Money typed, Money available)
+{
+    return typed == open(available) ? available : typed;
 }
 
 // The same test in a statement, for an open amount stored with four places:
