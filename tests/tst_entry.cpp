@@ -1,5 +1,6 @@
 #include "allocation.h"
 #include "basdividozori.h"
+#include "datebox.h"
 #include "demodata.h"
 #include "drafts.h"
 #include "flexgrid.h"
@@ -76,6 +77,9 @@ private slots:
     void keyboardAndToolTips();
     void popupNavigation();
     void popupAmounts();
+    void popupAmountIsTickedAndKept();
+    void typedSettlementDate_data();
+    void typedSettlementDate();
 };
 
 void TestEntry::procedure()
@@ -937,6 +941,106 @@ void TestEntry::savedIntoAnotherYear()
                  QStringLiteral("select csdate from customersettlementheader where csid = ?"),
                  {e.form->settlementId()})),
         QDate(2027, 4, 15));
+}
+
+void TestEntry::popupAmountIsTickedAndKept()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    auto amountInDialog = [&](int row, const QString &typed) {
+        e.form->invoiceList()->selectRow(row);
+        whenModalShows([&](QWidget *w) {
+            auto *p = qobject_cast<frmPopup *>(w);
+            p->txtSetAmt->selectAll();
+            QTest::keyClicks(p->txtSetAmt, typed);
+            p->cmdOk->click();
+            p->cmdCancel->click();
+        });
+        e.form->lvwInvoice_DblClick();
+    };
+    amountInDialog(1, QStringLiteral("40"));
+    QCOMPARE(e.list()->ticks().mid(0, 3), (QList<bool> {false, true, false}));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("40.00"));
+    // A later tick keeps the dialog's amount while it fits.
+    e.list()->setTicked(0, true);
+    QCOMPARE(e.column(InvoiceListModel::SettleAmount).mid(0, 3),
+        (QStringList {"349.99", "40.00", "0.00"}));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("389.99"));
+    // Zero clears the tick.
+    amountInDialog(1, QStringLiteral("0"));
+    QCOMPARE(e.list()->ticks().mid(0, 3), (QList<bool> {true, false, false}));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("349.99"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestEntry::typedSettlementDate_data()
+{
+    QTest::addColumn<QString>("how"); // "select all", "tab in" or "paste"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date"); // invalid: refused, the date stays
+    const QDate refused;
+    for (const char *how : {"select all", "tab in", "paste"}) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(
+                qPrintable(QLatin1String(how) + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        *row("with separators") << how << "15/11/2026" << QDate(2026, 11, 15);
+        *row("without separators") << how << "15112026" << QDate(2026, 11, 15);
+        *row("one-digit day and month") << how << "1/2/2026" << QDate(2026, 2, 1);
+        *row("points") << how << "5.3.2027" << QDate(2027, 3, 5);
+        // Typed part by part, the day would be clamped to February before
+        // the year came.
+        *row("leap day") << how << "29/02/2028" << QDate(2028, 2, 29);
+        *row("no such day") << how << "31/02/2026" << refused;
+        *row("no such month") << how << "15/13/2026" << refused;
+    }
+    // The arrows still step the day the box shows.
+    QTest::newRow("arrow up") << "arrow"
+                              << "" << QDate(2026, 12, 11);
+}
+
+void TestEntry::typedSettlementDate()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    QVERIFY(QTest::qWaitForWindowActive(e.form));
+    auto *box = static_cast<DateBox *>(e.form->dtpSettleDate);
+    QLineEdit *text = box->findChild<QLineEdit *>();
+    const QDate before = box->date();
+    QCOMPARE(before, QDate(2026, 12, 10));
+    if (how == u"paste") {
+        box->setFocus();
+        text->selectAll();
+        QApplication::clipboard()->setText(typed);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == u"arrow") {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Up);
+    } else {
+        box->setFocus(Qt::TabFocusReason);
+        if (how == u"select all")
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+    }
+    // Enter leaves the box, as in every box of the window.
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!box->hasFocus());
+    if (date.isValid()) {
+        QCOMPARE(box->date(), date);
+        QCOMPARE(text->text(), date.toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(box->refusal(), QString());
+    } else {
+        QCOMPARE(box->date(), before);
+        QCOMPARE(text->text(), QStringLiteral("10/12/2026"));
+        if (how != u"paste") // a paste that is no date is not taken at all
+            QCOMPARE(box->refusal(),
+                typed + QStringLiteral(" is not a date: the date stays 10/12/2026."));
+    }
 }
 
 QTEST_MAIN(TestEntry)

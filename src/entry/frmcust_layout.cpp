@@ -1,6 +1,7 @@
 #include "frmcust.h"
 
 #include "basdividozori.h"
+#include "datebox.h"
 #include "frmcust_p.h"
 #include "invoicelist.h"
 
@@ -45,11 +46,10 @@ void frmCust::buildControls()
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return e;
     };
-    auto date = [this](const char *name, QWidget *parent) {
-        auto *d = new QDateEdit(parent);
+    auto date = [](const char *name, QWidget *parent) {
+        auto *d = new DateBox(parent);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         return d;
     };
     auto option = [](const char *name, const char *caption, QWidget *parent) {
