@@ -78,6 +78,7 @@ private slots:
     void popupNavigation();
     void popupAmounts();
     void popupAmountIsTickedAndKept();
+    void keysInTheDialogs();
     void typedSettlementDate_data();
     void typedSettlementDate();
 };
@@ -973,6 +974,47 @@ void TestEntry::popupAmountIsTickedAndKept()
     QCOMPARE(e.list()->ticks().mid(0, 3), (QList<bool> {true, false, false}));
     QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("349.99"));
     QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestEntry::keysInTheDialogs()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Entry e(db);
+    MessageRecorder messages;
+    QVERIFY(QTest::qWaitForWindowActive(e.form));
+    // Enter on the entry window's focused OK runs it.
+    e.form->cmdOk->setFocus();
+    QTest::keyClick(e.form->cmdOk, Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList {"Select the department"});
+
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->invoiceList()->selectRow(0);
+    Qt::WindowFlags flags;
+    bool tabLeft = false, closedByEscape = false;
+    whenModalShows([&](QWidget *w) {
+        auto *p = qobject_cast<frmPopup *>(w);
+        flags = p->windowFlags();
+        p->txtSetAmt->setFocus();
+        p->txtSetAmt->selectAll();
+        QTest::keyClicks(p->txtSetAmt, QStringLiteral("12.50"));
+        QTest::keyClick(p->txtSetAmt, Qt::Key_Tab);
+        tabLeft = !p->txtSetAmt->hasFocus();
+        // Enter on the focused Ok stores the amount and shows the next row.
+        p->cmdOk->setFocus();
+        QTest::keyClick(p->cmdOk, Qt::Key_Return);
+        p->txtSetAmt->setFocus();
+        QTest::keyClick(p->txtSetAmt, Qt::Key_Escape);
+        closedByEscape = !p->isVisible();
+        if (p->isVisible())
+            p->reject();
+    });
+    e.form->lvwInvoice_DblClick();
+    QVERIFY(tabLeft);
+    QVERIFY(closedByEscape);
+    QCOMPARE(e.column(InvoiceListModel::SettleAmount).value(0), QStringLiteral("12.50"));
+    QCOMPARE(e.form->invoiceList()->selectedRow(), 1);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(flags & Qt::CustomizeWindowHint);
 }
 
 void TestEntry::typedSettlementDate_data()

@@ -145,6 +145,12 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter || (key->modifiers() & Qt::ControlModifier))
         return QDialog::eventFilter(watched, event);
+    // Enter presses the button that has the focus, as Space does.
+    if (auto *button = qobject_cast<QPushButton *>(watched)) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
     static const QSet<QString> moveOn {"cboCustomer", "cboDept", "cboReceipt", "cboCreditnote",
         "optReceipts", "optCreditnote", "optAuto", "optManual", "dtpSettleDate"};
     QObject *control = watched;

@@ -29,6 +29,9 @@ frmPopup::frmPopup(InvoiceListView *list, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmPopup"));
     setWindowTitle(QStringLiteral("Settlements"));
+    // A dialog to answer, not a window to keep: no minimise or maximise.
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto field = [this](const char *name, bool editable) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -103,6 +106,8 @@ frmPopup::frmPopup(InvoiceListView *list, QWidget *parent)
     connect(cmdLast, &QPushButton::clicked, this, trap("cmdlast_Click ", &frmPopup::cmdLast_Click));
     txtSetAmt->installEventFilter(this);
     txtInvAmt->installEventFilter(this);
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->installEventFilter(this);
 }
 
 void frmPopup::remember()
@@ -240,6 +245,16 @@ bool frmPopup::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, txtSetAmt, &QLineEdit::selectAll);
         return false;
     }
+    if (event->type() == QEvent::KeyPress) {
+        // Enter presses the button that has the focus, as Space does.
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     if (watched != txtSetAmt || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -251,8 +266,10 @@ bool frmPopup::eventFilter(QObject *watched, QEvent *event)
             swallow = true;
             return;
         }
-        if (key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return; // moving keys and shortcuts pass
+        // Moving keys, Tab, Escape and shortcuts pass; only characters are filtered.
+        if (key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
+            (!key->text().at(0).isPrint() && key->key() != Qt::Key_Backspace))
+            return;
         int code = key->key() == Qt::Key_Backspace ? 8 : key->text().at(0).unicode();
         objGen->textvalidatenum(txtSetAmt, code, 15, 2);
         swallow = code == 0;
