@@ -451,6 +451,9 @@ void TestCancel::deleteFromTheBrowser()
         QCOMPARE(recorder.messages[0].defaultButton, QMessageBox::No);
     QCOMPARE(reasonShown, !typed.isNull());
     QCOMPARE(grid->row(), r);
+    // The commands as the row now stands, whatever was answered.
+    QVERIFY(form.findChild<QPushButton *>(QStringLiteral("CmdEdit"))->isEnabled());
+    QCOMPARE(deleteButton->isEnabled(), !cancelled && number != u"ST/3");
     QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), cancelled ? "Yes" : "No");
     if (cancelled) {
         QCOMPARE(grid->rowForeColor(r), QColor(255, 0, 0));

@@ -160,6 +160,8 @@ private slots:
     void listThatCouldNotBeRead();
     void reopenedRowsStayTicked_data() { engines(); }
     void reopenedRowsStayTicked();
+    void headerWithoutSource_data() { engines(); }
+    void headerWithoutSource();
 
 private:
     static void engines()
@@ -522,6 +524,32 @@ void TestEdit::reopenedRowsStayTicked()
     QCOMPARE(ticks, (QStringList {"ticked", "ticked"}));
     QCOMPARE(after, (QStringList {"payment PV701 0.00 0", "SSALES SS903 150.25 1"}));
     QCOMPARE(total, QStringLiteral("150.25"));
+}
+
+void TestEdit::headerWithoutSource()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    db.connection().execute(
+        QStringLiteral("update customersettlementheader set receiptid = null where csno = 'ST/1'"));
+    Browser b(db);
+    QVERIFY(b.select(QStringLiteral("ST/1")));
+    MessageRecorder messages;
+    Shown s;
+    QString documents;
+    QDate refDate;
+    b.edit([&](frmCust *f) {
+        s = read(f);
+        for (const SourceKindInfo &k : sourceKinds())
+            documents += f->findChild<QComboBox *>(QLatin1String(k.combo))->currentText();
+        refDate = f->dtpRefTransDate->date();
+    });
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(documents, QString());
+    QCOMPARE(s.rows, QStringList {"SSALES SS903 200.00 1"});
+    QCOMPARE(s.total, QStringLiteral("200.00"));
+    // The reference date is left as the window had it.
+    QCOMPARE(refDate, QDate(2000, 1, 1));
 }
 
 QTEST_MAIN(TestEdit)

@@ -65,6 +65,10 @@ private slots:
     void invoiceMissingFromTheShopsViewIsLeftOut();
     void header_data() { engines(); }
     void header();
+    void rowsByTheirShop_data() { engines(); }
+    void rowsByTheirShop();
+    void twoDebitNotes_data() { engines(); }
+    void twoDebitNotes();
 
 private:
     static void engines()
@@ -216,6 +220,76 @@ void TestReload::header()
     QCOMPARE(t.documentNo, QStringLiteral("GRN505"));
     QVERIFY(Reload::header(c, 1, 7)->cancelled); // ST/4
     QVERIFY(!Reload::header(c, 1, 4242));
+}
+
+void TestReload::rowsByTheirShop()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // ST/9 now settles FN812, the fine of Fjord Logistics at the Harbour Shop,
+    // and a sales invoice whose row names no shop.
+    c.execute(QStringLiteral("update customersettlementdetail set fineid = 812, shopid = 2, "
+                             "settlementamount = 5 where csid = 9"));
+    c.execute(QStringLiteral("insert into customersettlementdetail (companyid, csid, csdetailid, "
+                             "losinvoiceid, shopid, invoiceamount, settlementamount) "
+                             "values (1, 9, 2, 943, null, 10, 10)"));
+    // A fine with a shop is a shop document; a row without a shop is neither.
+    QCOMPARE(Reload::PopulateSettlements(c, 1, 9).size(), 0);
+    const QList<InvoiceLine> shop = Reload::PopulateShopSettlements(c, 1, 9, 0);
+    QCOMPARE(shop.size(), 1);
+    QCOMPARE(shop[0].invoiceType, QStringLiteral("FINE"));
+    QCOMPARE(shop[0].invoiceNo, QStringLiteral("FN812"));
+    QCOMPARE(shop[0].location, QStringLiteral("Harbour Shop"));
+    QCOMPARE(shop[0].invoiceAmount, m("25.75"));
+    QCOMPARE(shop[0].settleAmount, m("5.00"));
+
+    // Saved again unchanged, the row the list could not show stays as it was.
+    const QStringList rows = dump(c,
+        QStringLiteral("select csdetailid, fineid, losinvoiceid, shopid, "
+                       "cast(settlementamount * 100 as integer) from customersettlementdetail "
+                       "where csid = 9 order by csdetailid"));
+    QCOMPARE(rows, (QStringList {"1|812||2|500", "2||943||1000"}));
+    SettlementDraft d = Reload::openForEdit(c, 1, 9);
+    d.mode = QStringLiteral("E");
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(dump(c,
+                 QStringLiteral("select csdetailid, fineid, losinvoiceid, shopid, "
+                                "cast(settlementamount * 100 as integer) from "
+                                "customersettlementdetail where csid = 9 order by csdetailid")),
+        rows);
+}
+
+void TestReload::twoDebitNotes()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Evergreen Farms holds DN210 of 75.25; a second note of 120.00 joins it.
+    c.execute(QStringLiteral("insert into debitcreditnote (dcncompanyid, dcnid, dcnno, dcndate, "
+                             "dcncustomerid, dcndepartmentid, dcntype, dcnamount) "
+                             "values (1, 9100, 'DN9100', ?, 5, 1, 'D', 120)"),
+        {QDate(2026, 4, 1)});
+    const auto note = [](const char *number, const char *listed, const char *settle, int id) {
+        return Drafts::line("Head Quarters", QLatin1String(number), QLatin1String(listed),
+            QLatin1String(settle), id, QStringLiteral("HDEBIT"), 0);
+    };
+    // Another settlement took 10.00 of DN210 first.
+    SettlementDraft other =
+        Drafts::Draft(5, SourceKind::AdvanceReceipt, 105).add(note("DN210", "75.25", "10.00", 210));
+    SettlementWriter(c).save(other, Drafts::audit());
+    // Saved with amounts as listed then, which are not what the notes hold.
+    SettlementDraft ours = Drafts::Draft(5, SourceKind::AdvanceReceipt, 105)
+                               .add(note("DN210", "65.25", "20.00", 210))
+                               .add(note("DN9100", "100.00", "30.00", 9100));
+    SettlementWriter(c).save(ours, Drafts::audit());
+    const QList<InvoiceLine> lines = Reload::PopulateSettlements(c, 1, ours.settlementId);
+    QStringList got;
+    for (const InvoiceLine &l : lines)
+        got << l.invoiceNo + u' ' + TextForms::amount(l.invoiceAmount) + u' ' +
+                TextForms::amount(l.settleAmount);
+    // Each starts from its own note's amount, less the other settlement's share.
+    QCOMPARE(got, (QStringList {"DN210 65.25 20.00", "DN9100 120.00 30.00"}));
 }
 
 QTEST_MAIN(TestReload)
