@@ -5,9 +5,50 @@
 
 namespace Schema {
 
+namespace {
+
+const QString VersionTable = QStringLiteral("k2vs5017schema");
+
+bool tableExists(Connection &connection, const QString &table)
+{
+    // A probe that fails would abort a caller's transaction on PostgreSQL.
+    const BoundQuery probe = connection.dialect().tableExists(table);
+    return connection.scalar(probe.sql, probe.params).toInt() > 0;
+}
+
+void setVersion(Connection &connection, int version)
+{
+    if (!tableExists(connection, VersionTable))
+        connection.execute(
+            QStringLiteral("create table %1 (version integer not null)").arg(VersionTable));
+    connection.execute(QStringLiteral("delete from %1").arg(VersionTable));
+    connection.execute(
+        QStringLiteral("insert into %1 (version) values (?)").arg(VersionTable), {version});
+}
+
+// One step from a version to the next: what it says it did, and its statements.
+struct Step {
+    int to;
+    QString what;
+    QStringList (*statements)(const Dialect &);
+};
+
+const QList<Step> &steps()
+{
+    static const QList<Step> all {
+        {2, QStringLiteral("search indexes on settlement numbers"),
+            [](const Dialect &d) { return searchIndexes(d, true); }},
+        {2, QStringLiteral("settlement history tables"), historyTables},
+    };
+    return all;
+}
+
+} // namespace
+
 QStringList statements(const Dialect &dialect)
 {
-    return suiteTables(dialect) + settlementTables(dialect) + views(dialect);
+    return suiteTables(dialect) + settlementTables(dialect) + searchIndexes(dialect, false) +
+        historyTables(dialect) + views(dialect);
 }
 
 QStringList statements(bool postgres)
@@ -20,15 +61,49 @@ void create(Connection &connection)
     Transaction transaction(connection);
     for (const QString &statement : statements(connection.dialect()))
         connection.execute(statement);
+    setVersion(connection, CurrentVersion);
     transaction.commit();
 }
 
 bool exists(Connection &connection)
 {
-    // A probe that fails would abort a caller's transaction on PostgreSQL.
-    const BoundQuery probe =
-        connection.dialect().tableExists(QStringLiteral("customersettlementheader"));
-    return connection.scalar(probe.sql, probe.params).toInt() > 0;
+    return tableExists(connection, QStringLiteral("customersettlementheader"));
+}
+
+int version(Connection &connection)
+{
+    if (!tableExists(connection, VersionTable))
+        return 1;
+    return connection.scalar(QStringLiteral("select max(version) from %1").arg(VersionTable))
+        .toInt();
+}
+
+bool hasHistory(Connection &connection)
+{
+    return tableExists(connection, QStringLiteral("customersettlementhistory"));
+}
+
+QStringList upgrade(Connection &connection)
+{
+    Transaction transaction(connection);
+    const int from = version(connection);
+    QStringList done;
+    for (const Step &step : steps()) {
+        if (step.to <= from)
+            continue;
+        // A step finds what an interrupted or hand-made upgrade left behind.
+        if (step.statements == historyTables && hasHistory(connection))
+            continue;
+        for (const QString &statement : step.statements(connection.dialect()))
+            connection.execute(statement);
+        done << QStringLiteral("version %1: %2").arg(step.to).arg(step.what);
+    }
+    if (from < CurrentVersion) {
+        setVersion(connection, CurrentVersion);
+        done << QStringLiteral("the database is now at version %1").arg(CurrentVersion);
+    }
+    transaction.commit();
+    return done;
 }
 
 } // namespace Schema

@@ -9,11 +9,22 @@ class Dialect;
 // suite's tables, the component's own and the views, for both engines.
 namespace Schema {
 
+// The version this build writes; a database made by an earlier build holds
+// an older one (1 when it records none) until it is upgraded.
+constexpr int CurrentVersion = 2;
+
 QStringList statements(const Dialect &dialect);
 QStringList statements(bool postgres);
-// Creates every table, view and index in one transaction.
+// Creates every table, view and index in one transaction, at the current version.
 void create(Connection &connection);
 // True when the database already holds the settlement tables.
 bool exists(Connection &connection);
+// The version a database is at.
+int version(Connection &connection);
+// True when the database keeps each settlement's history.
+bool hasHistory(Connection &connection);
+// Brings a database made by an earlier build up to this one, in one
+// transaction; what it did, a line a step. Nothing when it is current.
+QStringList upgrade(Connection &connection);
 
 } // namespace Schema

@@ -13,5 +13,9 @@ QStringList suiteTables(const Dialect &dialect);
 QStringList settlementTables(const Dialect &dialect);
 // The views the component reads.
 QStringList views(const Dialect &dialect);
+// Each settlement's history: events and the invoices each changed.
+QStringList historyTables(const Dialect &dialect);
+// What Search All finds numbers by.
+QStringList searchIndexes(const Dialect &dialect, bool ifMissing);
 
 } // namespace Schema

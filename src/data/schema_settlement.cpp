@@ -103,25 +103,33 @@ QStringList settlementTables(const Dialect &dialect)
       << "create index ix_csd_room on customersettlementdetail (roombillid, shopid)"
       << "create index ix_csd_util on customersettlementdetail (utilitybillid, shopid)";
 
+    return s;
+}
+
+QStringList searchIndexes(const Dialect &dialect, bool ifMissing)
+{
+    const QString create =
+        ifMissing ? QStringLiteral("create index if not exists") : QStringLiteral("create index");
     // Search All walks the year's settlements from the highest number down
     // and stops at the thousandth match. On PostgreSQL a trigram index finds
     // a number fragment without reading every header; without the extension
     // the schema is still created, and the search only reads more.
-    if (dialect.isPostgres()) {
-        s << R"(create index ix_csh_number on customersettlementheader
-            (companyid, financialid, length(csno), csno collate "C"))"
-          << R"(do $$
+    if (dialect.isPostgres())
+        return {create + QStringLiteral(R"( ix_csh_number on customersettlementheader
+            (companyid, financialid, length(csno), csno collate "C"))"),
+            QStringLiteral(R"(do $$
             begin
                 create extension if not exists pg_trgm;
-                create index ix_csh_number_trgm on customersettlementheader using gin (csno gin_trgm_ops);
+                )") +
+                create +
+                QStringLiteral(
+                    R"( ix_csh_number_trgm on customersettlementheader using gin (csno gin_trgm_ops);
             exception when others then
                 raise notice 'pg_trgm: %', sqlerrm;
-            end $$)";
-    } else {
-        s << "create index ix_csh_number on customersettlementheader "
-             "(companyid, financialid, length(csno), csno)";
-    }
-    return s;
+            end $$)")};
+    return {create +
+        QStringLiteral(" ix_csh_number on customersettlementheader "
+                       "(companyid, financialid, length(csno), csno)")};
 }
 
 } // namespace Schema

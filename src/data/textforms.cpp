@@ -108,6 +108,22 @@ QString trimmedText(const QVariant &value)
 }
 } // namespace
 
+QDateTime toDateTime(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    // SQLite keeps the text it was given: ISO with a T, or with a blank.
+    QString s = value.toString().trimmed();
+    if (s.size() > 10 && s[10] == u' ')
+        s[10] = u'T';
+    QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(s, Qt::ISODate);
+    return t;
+}
+
 QDate toDate(const QVariant &value)
 {
     if (value.isNull())

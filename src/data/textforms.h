@@ -3,6 +3,7 @@
 #include "money.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -31,6 +32,8 @@ QDate fromDateText(const QString &text);
 
 // Dates read back from either engine (date or ISO text).
 QDate toDate(const QVariant &value);
+// Times read back from either engine, as the desk's local time; invalid for null.
+QDateTime toDateTime(const QVariant &value);
 // Amounts read back from either engine (numeric text, double or integer);
 // one beyond the range of an amount throws RuntimeError 6, "Overflow".
 Money toMoney(const QVariant &value);

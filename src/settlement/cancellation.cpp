@@ -1,20 +1,31 @@
 #include "cancellation.h"
 
+#include "history.h"
 #include "records.h"
+#include "schema.h"
 #include "session.h"
+#include "settledamounts.h"
 #include "settlementwriter.h"
 
 namespace Cancellation {
 
+namespace {
+constexpr int BatchRows = 100;
+}
+
 Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QString &reason,
-    const AuditRecord &audit)
+    const AuditRecord &audit, const QString &actionKey)
 {
     // A cancelled settlement always says why.
     if (reason.trimmed().isEmpty())
         throw SaveRefusal(QStringLiteral("Enter reason for deletion"));
+    const QString key = actionKey.isEmpty() ? History::newActionKey() : actionKey;
+    const bool history = Schema::hasHistory(c);
     Transaction transaction(c);
     QString number;
     bool turned = false;
+    QList<SettlementDetail> rows;
+    QList<DetailRows::ShareChange> changes;
     inRoutine("CmdDelete_Click ", [&] {
         const BoundQuery lock = c.dialect().lockCompany(InterfaceId, companyId);
         if (!lock.sql.isEmpty())
@@ -25,43 +36,84 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
                                           "cancelledremarks = ? where CSID = ? and CompanyID = ? "
                                           "and cancelled = 0"),
                      {reason, settlementId, companyId}) > 0;
-        if (turned)
-            number = c.scalar(QStringLiteral("select CSNO from CustomerSettlementHeader where "
-                                             "CSID = ? and CompanyID = ?"),
-                          {settlementId, companyId})
-                         .toString();
+        if (!turned)
+            return;
+        number = c.scalar(QStringLiteral("select CSNO from CustomerSettlementHeader where "
+                                         "CSID = ? and CompanyID = ?"),
+                      {settlementId, companyId})
+                     .toString();
+        rows = DetailRows::read(c, companyId, settlementId);
+        changes = DetailRows::changes(rows, {});
     });
     if (!turned)
         return Outcome::AlreadyCancelled;
-    inRoutine("Dividozoriupdate", [&] { Dividozoriupdate(c, companyId, settlementId); });
+    inRoutine("Dividozoriupdate", [&] { Dividozoriupdate(c, changes); });
     inRoutine("CmdDelete_Click ", [&] {
+        if (history) {
+            const auto header = c.openRecordSet(
+                QStringLiteral("select shopid, receiptid, dcnid, losgoodsreturnnoteid, losdcnid, "
+                               "losshopdcnid from CustomerSettlementHeader "
+                               "where CSID = ? and CompanyID = ?"),
+                {settlementId, companyId});
+            History::Record r;
+            History::Event &e = r.event;
+            e.companyId = companyId;
+            e.settlementId = settlementId;
+            e.settlementNo = number;
+            e.action = History::Action::Cancelled;
+            e.userId = audit.userId;
+            e.at = QDateTime::currentDateTime();
+            e.reason = reason;
+            if (!header.eof()) {
+                e.sourceShopId = header.field(0).toInt();
+                for (int i = 0; i < int(sourceKinds().size()); ++i)
+                    if (!header.field(1 + i).isNull()) {
+                        e.sourceKind = sourceKinds()[i].kind;
+                        e.sourceId = header.field(1 + i).toInt();
+                        break;
+                    }
+            }
+            for (const SettlementDetail &d : rows)
+                e.totalBefore += d.settlementAmount;
+            r.actionKey = key;
+            History::record(c, r, rows, changes);
+        }
         writeAudit(c, audit, settlementId, number, QStringLiteral("D"));
-        transaction.commit();
     });
+    try {
+        transaction.commit();
+    } catch (const ConnectionLost &lost) {
+        if (!history)
+            throw;
+        // The server may have committed before the line dropped: ask it.
+        std::optional<History::Outcome> done;
+        try {
+            done = History::committed(c, key);
+        } catch (const DbError &) {
+            throw ConnectionLost(lost.number(), lost.source(),
+                QStringLiteral("The connection to the database was lost while settlement %1 "
+                               "was being cancelled, and whether it was cancelled cannot be told "
+                               "until the database is back. The list shows it then.")
+                    .arg(number),
+                lost.statement());
+        }
+        if (!done)
+            throw ConnectionLost(lost.number(), lost.source(),
+                QStringLiteral("The connection to the database was lost while settlement %1 "
+                               "was being cancelled, and it was not cancelled. It is open "
+                               "again: press Delete to cancel it.")
+                    .arg(number),
+                lost.statement());
+        return Outcome::CancelledAsConnectionWasLost;
+    }
     return Outcome::Cancelled;
 }
 
-void Dividozoriupdate(Connection &c, qint16 companyId, qint32 settlementId)
+void Dividozoriupdate(Connection &c, const QList<DetailRows::ShareChange> &changes)
 {
-    // One statement per kind that keeps a settled amount, export invoices
-    // included; a row carrying several references gives back to each.
-    for (const InvoiceKindInfo &k : invoiceKinds()) {
-        if (!k.settledTable)
-            continue;
-        c.execute(
-            QStringLiteral(
-                "update %1 set %2 = round(coalesce(%2, 0) - v.xamount, 4) "
-                "from (select d.%5 as xid, d.shopid as xshop, sum(d.settlementamount) as xamount "
-                "from CustomerSettlementHeader h, CustomerSettlementDetail d "
-                "where h.csid = ? and h.companyid = ? and h.cancelled = 1 "
-                "and d.csid = h.csid and d.companyid = h.companyid and d.%5 is not null "
-                "group by d.%5, d.shopid) as v "
-                "where %3 = v.xid and %4 = v.xshop")
-                .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn),
-                    QLatin1String(k.idColumn), QLatin1String(k.shopColumn),
-                    QLatin1String(k.detailColumn)),
-            {settlementId, companyId});
-    }
+    // Every kind that keeps a settled amount, export invoices included; a row
+    // naming several invoices gives back to each.
+    SettledAmounts::apply(c, changes, BatchRows);
 }
 
 } // namespace Cancellation

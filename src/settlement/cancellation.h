@@ -2,6 +2,7 @@
 
 #include "audit.h"
 #include "connection.h"
+#include "detailrows.h"
 
 // Marks a settlement cancelled and gives back what it had settled, in one
 // transaction under the company's lock, so it never races a save's re-check.
@@ -9,17 +10,21 @@ namespace Cancellation {
 
 enum class Outcome {
     Cancelled, // this call cancelled it and gave its amounts back
-    AlreadyCancelled // another desk did first: nothing was written
+    AlreadyCancelled, // another desk did first: nothing was written
+    // The line dropped while this call committed, which the server had made.
+    CancelledAsConnectionWasLost
 };
 
 // Throws SaveRefusal for an empty reason, SaveFailure (routine
 // "CmdDelete_Click " or "Dividozoriupdate") for a run-time error; either way
-// nothing is written and no transaction is left open.
+// nothing is written and no transaction is left open. `actionKey` is what
+// the desk looks the cancellation up by if the connection drops while it
+// commits; the same key again never cancels twice.
 Outcome cancel(Connection &connection, qint16 companyId, qint32 settlementId, const QString &reason,
-    const AuditRecord &audit);
+    const AuditRecord &audit, const QString &actionKey = {});
 
-// Takes the settlement's amounts back off every invoice kind that keeps a
-// settled amount; the caller holds the transaction and the lock.
-void Dividozoriupdate(Connection &connection, qint16 companyId, qint32 settlementId);
+// Takes the cancelled settlement's shares back off every invoice kind that
+// keeps a settled amount; the caller holds the transaction and the lock.
+void Dividozoriupdate(Connection &connection, const QList<DetailRows::ShareChange> &changes);
 
 } // namespace Cancellation

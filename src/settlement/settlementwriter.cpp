@@ -1,8 +1,11 @@
 #include "settlementwriter.h"
 
 #include "allocation.h"
+#include "history.h"
 #include "numbering.h"
+#include "schema.h"
 #include "session.h"
+#include "settledamounts.h"
 #include "settling.h"
 #include "sources.h"
 #include "textforms.h"
@@ -19,50 +22,37 @@ QVariant money(Money m)
     return QVariant::fromValue(m);
 }
 
-// The kinds whose invoices keep a settled amount, in the kind table's order.
-QList<InvoiceKind> adjustedKinds()
-{
-    QList<InvoiceKind> kinds;
-    for (const InvoiceKindInfo &k : invoiceKinds())
-        if (k.settledTable)
-            kinds << k.kind;
-    return kinds;
-}
-
-// Adds to the settled amounts of one kind's invoices, for a batch of rows:
-// each row is (taken off, added, invoice id, shop id).
-QString adjustStatement(const InvoiceKindInfo &k, int rows)
-{
-    QStringList values;
-    for (int i = 0; i < rows; ++i)
-        values << QStringLiteral(
-            "(cast(? as numeric), cast(? as numeric), cast(? as integer), cast(? as integer))");
-    // Rounded to the stored scale so running totals never drift; an empty
-    // settled amount counts as zero instead of swallowing the change.
-    return QStringLiteral("update %1 set %2 = round(coalesce(%2, 0) - v.column1 + v.column2, 4) "
-                          "from (values %5) as v where %3 = v.column3 and %4 = v.column4")
-        .arg(QLatin1String(k.settledTable), QLatin1String(k.settledColumn),
-            QLatin1String(k.idColumn), QLatin1String(k.shopColumn),
-            values.join(QStringLiteral(", ")));
-}
-
 } // namespace
 
-void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
+SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
 {
     checkNothingNegative(draft);
+    // A key of its own when the caller keeps none to ask by.
+    const QString key = draft.actionKey.isEmpty() ? History::newActionKey() : draft.actionKey;
+    const bool history = Schema::hasHistory(m_c);
     Transaction transaction(m_c);
     QList<SettlementDetail> before;
+    std::optional<History::Outcome> earlier;
     inRoutine("cmdOk_Click ", [&] {
         // One save per company at a time.
         const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
         if (!lock.sql.isEmpty())
             m_c.scalar(lock.sql, lock.params);
+        // A repeat of an action whose commit was lost on the way back.
+        if (history)
+            earlier = History::committed(m_c, key);
+        if (earlier)
+            return;
         if (draft.edit) {
             before = DetailRows::read(m_c, draft.companyId, draft.settlementId);
             checkUnchangedSinceOpened(draft, before);
         }
     });
+    if (earlier) {
+        draft.settlementId = earlier->settlementId;
+        draft.settlementNo = earlier->settlementNo;
+        return SaveOutcome::SavedEarlier;
+    }
     if (!draft.edit)
         UpdateSettlementHeader(draft);
     QList<SettlementDetail> after;
@@ -88,9 +78,66 @@ void SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
                                 .arg(m_c.dialect().localTimestamp()),
                     {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
+        if (history)
+            recordHistory(draft, audit, key, before, after, changes);
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
-        transaction.commit();
     });
+    try {
+        transaction.commit();
+    } catch (const ConnectionLost &lost) {
+        if (!history)
+            throw;
+        // The server may have committed before the line dropped: ask it.
+        std::optional<History::Outcome> done;
+        try {
+            done = History::committed(m_c, key);
+        } catch (const DbError &) {
+            throw ConnectionLost(lost.number(), lost.source(),
+                QStringLiteral("The connection to the database was lost while the settlement "
+                               "was being saved, and whether it was saved cannot be told until "
+                               "the database is back. Pressing OK again then saves it only if "
+                               "it was not saved."),
+                lost.statement());
+        }
+        if (!done)
+            throw ConnectionLost(lost.number(), lost.source(),
+                QStringLiteral("The connection to the database was lost while saving, and "
+                               "nothing was saved. It is open again: press OK to save."),
+                lost.statement());
+        draft.settlementId = done->settlementId;
+        draft.settlementNo = done->settlementNo;
+        return SaveOutcome::SavedAsConnectionWasLost;
+    }
+    return SaveOutcome::Saved;
+}
+
+void SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
+    const QString &actionKey, const QList<SettlementDetail> &before,
+    const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes)
+{
+    History::Record r;
+    History::Event &e = r.event;
+    e.companyId = draft.companyId;
+    e.settlementId = draft.settlementId;
+    e.settlementNo = draft.settlementNo;
+    e.action = draft.edit ? History::Action::Edited : History::Action::Created;
+    e.userId = audit.userId;
+    e.at = QDateTime::currentDateTime();
+    e.sourceKind = draft.kind;
+    e.sourceId = draft.documentId;
+    e.sourceShopId = draft.shopId.value_or(0);
+    for (const SettlementDetail &d : before)
+        e.totalBefore += d.settlementAmount;
+    for (const SettlementDetail &d : after)
+        e.totalAfter += d.settlementAmount;
+    r.actionKey = actionKey;
+    // The list names the invoices it showed; the history reads the others.
+    QMap<InvoiceRef, History::Names> known;
+    for (const InvoiceLine &l : draft.rows)
+        if (const auto kind = l.kind())
+            known.insert({*kind, l.invoiceId, invoiceKindInfo(*kind).headOffice ? 0 : l.shopId},
+                {l.invoiceNo.trimmed(), l.location.trimmed()});
+    History::record(m_c, r, before, changes, known);
 }
 
 QList<SettlementDetail> SettlementWriter::rowsAfter(
@@ -160,32 +207,11 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 
 void SettlementWriter::CustomerSettleSave(const QList<DetailRows::ShareChange> &changes)
 {
-    inRoutine("CustomerSettleSave", [&] {
-        // Each invoice that keeps a settled amount moves by what this
-        // settlement's share of it moved: an edit that changes nothing moves
-        // nothing, and an invoice set to zero, or no longer listed, gets back
-        // what this settlement had taken from it.
-        for (InvoiceKind kind : adjustedKinds()) {
-            const InvoiceKindInfo &k = invoiceKindInfo(kind);
-            QVariantList values;
-            int pending = 0;
-            auto flush = [&] {
-                if (pending > 0)
-                    m_c.execute(adjustStatement(k, pending), values);
-                values.clear();
-                pending = 0;
-            };
-            for (const DetailRows::ShareChange &c : changes) {
-                if (c.invoice.kind != kind)
-                    continue;
-                values << money(c.before) << money(c.after) << c.invoice.invoiceId
-                       << c.invoice.shopId;
-                if (++pending == m_batchRows)
-                    flush();
-            }
-            flush();
-        }
-    });
+    // Each invoice that keeps a settled amount moves by what this
+    // settlement's share of it moved: an edit that changes nothing moves
+    // nothing, and an invoice set to zero, or no longer listed, gets back
+    // what this settlement had taken from it.
+    inRoutine("CustomerSettleSave", [&] { SettledAmounts::apply(m_c, changes, m_batchRows); });
 }
 
 void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
@@ -352,12 +378,20 @@ void SettlementWriter::checkInvoicesNotOverSettled(
         if (const auto kind = l.kind())
             numbers[{l.invoiceType, l.invoiceId,
                 invoiceKindInfo(*kind).headOffice ? 0 : l.shopId}] = l.invoiceNo;
-    // Read after this save's rows are written, under the company's lock.
-    RecordSet rs =
-        m_c.openRecordSet(QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, "
-                                         "openamount from vwcustomeropeninvoices "
-                                         "where companyid = ? and customerid = ?"),
-            {d.companyId, d.customerId});
+    // Read after this save's rows are written, under the company's lock: only
+    // the invoices it takes more from, however many the customer has open.
+    QVariantList params {d.companyId, d.customerId};
+    QSet<qint32> ids;
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        ids.insert(std::get<1>(it.key()));
+    for (qint32 id : ids)
+        params << id;
+    RecordSet rs = m_c.openRecordSet(
+        QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, openamount "
+                       "from vwcustomeropeninvoices where companyid = ? and customerid = ? "
+                       "and invoiceid in (%1)")
+            .arg(QStringList(ids.size(), QStringLiteral("?")).join(u',')),
+        params);
     std::set<std::tuple<QString, qint32, qint32>> seen;
     for (; !rs.eof(); rs.moveNext()) {
         const std::tuple<QString, qint32, qint32> key {

@@ -41,6 +41,17 @@ struct SettlementDraft {
     QList<InvoiceLine> rows;
     QString mode; // "N" or "E", for the audit record
     std::optional<EditStamp> opened; // edit: as read when opened
+    // What the desk looks the save up by if the connection is lost while it
+    // commits; the same key again is never saved twice. Empty: the save
+    // makes one of its own.
+    QString actionKey;
+};
+
+// How a save ended, when it did not fail.
+enum class SaveOutcome {
+    Saved, // written now
+    SavedEarlier, // this action's key was committed before: nothing written again
+    SavedAsConnectionWasLost // the line dropped during the commit, which the server had made
 };
 
 // Writes a settlement in one transaction: header and number (new), shop
@@ -55,8 +66,10 @@ public:
     {
     }
 
-    // On success the draft carries the settlement's id and number.
-    void save(SettlementDraft &draft, const AuditRecord &audit);
+    // On success the draft carries the settlement's id and number. A
+    // connection lost while committing is asked about once it is back: saved
+    // is an outcome, anything else a ConnectionLost that says what is known.
+    SaveOutcome save(SettlementDraft &draft, const AuditRecord &audit);
 
     // Rows written per statement; a long settlement goes in a few statements
     // instead of one per row.
@@ -70,6 +83,9 @@ public:
 private:
     void UpdateSettlementHeader(SettlementDraft &draft);
     void CustomerSettleSave(const QList<DetailRows::ShareChange> &changes);
+    void recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
+        const QString &actionKey, const QList<SettlementDetail> &before,
+        const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes);
     void UpdateSettlementDetail(const SettlementDraft &draft, const QList<SettlementDetail> &before,
         const QList<SettlementDetail> &after);
     void checkNothingNegative(const SettlementDraft &draft) const;
