@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -285,6 +286,7 @@ private slots:
     void previewsCloseWhenTheApplicationQuits();
     void previewExport_data();
     void previewExport();
+    void previewRestoresToMostOfTheScreen();
 };
 
 void TestReports::formula_data()
@@ -1467,6 +1469,20 @@ void TestReports::previewExport()
         QCOMPARE(fileText(path), QStringLiteral("the PDF of last month"));
     if (target != u"device")
         QCOMPARE(entries(dir.path()), QStringList {"RV101.pdf"});
+    preview->close();
+    QTRY_VERIFY(!preview);
+}
+
+void TestReports::previewRestoresToMostOfTheScreen()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    auto report = std::make_shared<const Report>(
+        Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
+    QPointer<QPrintPreviewDialog> preview = ReportPreview::show(nullptr, report);
+    QVERIFY(preview->windowState() & Qt::WindowMaximized);
+    preview->showNormal();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(preview->size(), screen * 3 / 4);
     preview->close();
     QTRY_VERIFY(!preview);
 }

@@ -6,10 +6,13 @@
 #include "reportrequests.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ReportCommand {
 
@@ -36,6 +39,15 @@ std::optional<qint64> positive(const QString &text, qint64 largest)
     if (!ok || n < 1 || n > largest)
         return std::nullopt;
     return n;
+}
+
+bool isStandardOutput(const QString &path)
+{
+    struct stat target {
+    }, out {};
+    return ::stat(QFile::encodeName(path).constData(), &target) == 0 &&
+        ::fstat(STDOUT_FILENO, &out) == 0 && target.st_dev == out.st_dev &&
+        target.st_ino == out.st_ino;
 }
 
 } // namespace
@@ -122,9 +134,10 @@ int writePdf(Connection &connection, const Options &o)
             return 1;
         }
         const int pages = report.writePdf(o.pdf);
-        std::printf("Wrote %s (%s, id %d, %d page%s).\n",
-            qPrintable(QFileInfo(o.pdf).absoluteFilePath()), qPrintable(o.report), o.id, pages,
-            pages == 1 ? "" : "s");
+        // A PDF sent to the standard output is not followed by the note.
+        std::fprintf(isStandardOutput(o.pdf) ? stderr : stdout,
+            "Wrote %s (%s, id %d, %d page%s).\n", qPrintable(QFileInfo(o.pdf).absoluteFilePath()),
+            qPrintable(o.report), o.id, pages, pages == 1 ? "" : "s");
         return 0;
     } catch (const RuntimeError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));

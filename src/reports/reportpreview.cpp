@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <QWindow>
 
@@ -98,6 +99,10 @@ QPrintPreviewDialog *show(QWidget *opener, std::shared_ptr<const Report> report)
         });
     }
     standAbove(dialog, opener);
+    // What the window returns to when the user restores it, or when no
+    // window manager maximises it: most of the screen, not the toolbar alone.
+    if (const QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen())
+        dialog->resize(screen->availableGeometry().size() * 3 / 4);
     dialog->setWindowState(Qt::WindowMaximized);
     dialog->show();
     return dialog;
