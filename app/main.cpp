@@ -5,16 +5,21 @@
 #include "consistency.h"
 #include "demodata.h"
 #include "reportcommand.h"
-#include "reportfiles.h"
 #include "schema.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -48,6 +53,22 @@ int check(Connection &connection)
         qCritical("The check could not read the database: %s", qPrintable(e.description()));
         return 2;
     }
+}
+
+// Qt keeps a session's runtime files in XDG_RUNTIME_DIR and warns on every
+// start when there is none (a root shell, ssh, a service). The host then
+// makes a private folder of its own (mode 0700) for as long as it runs. One
+// that is set is left alone: a display server's socket may lie in it.
+std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dividozori-XXXXXX"));
+    if (!folder->isValid())
+        return nullptr; // Qt's own fallback, and its warning
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
+    return folder;
 }
 
 } // namespace
@@ -89,8 +110,9 @@ int main(int argc, char **argv)
     const QCommandLineOption reportId(QStringLiteral("id"),
         QStringLiteral("Settlement or document id of --report."), QStringLiteral("id"));
     const QCommandLineOption reportShop(QStringLiteral("shop"),
-        QStringLiteral("Shop id of a shop document's --report."), QStringLiteral("id"),
-        QStringLiteral("0"));
+        QStringLiteral("Shop id of a shop document's --report (RptGoodsReturn, "
+                       "rptSpecialInvReturn)."),
+        QStringLiteral("id"));
     const QCommandLineOption pdf(QStringLiteral("pdf"),
         QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
     const QCommandLineOption checkOption(QStringLiteral("check"),
@@ -113,6 +135,7 @@ int main(int argc, char **argv)
             stdout);
         return 0;
     }
+    const std::unique_ptr<QTemporaryDir> runtimeFolder = privateRuntimeFolder();
     std::unique_ptr<QCoreApplication> app;
     if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -134,6 +157,23 @@ int main(int argc, char **argv)
         app = std::make_unique<QApplication>(argc, argv);
     }
 
+    // What a report is given is checked before the database is opened.
+    ReportCommand::Options reportOptions;
+    if (parser.isSet(report)) {
+        if (!parser.isSet(reportId) || !parser.isSet(pdf)) {
+            qCritical("--report needs --id and --pdf.");
+            return 2;
+        }
+        const auto checked = ReportCommand::check({parser.value(report), parser.value(reportId),
+            parser.isSet(reportShop) ? std::optional(parser.value(reportShop)) : std::nullopt,
+            parser.value(company), parser.value(user), parser.value(pdf)});
+        if (const QString *wrong = std::get_if<QString>(&checked)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+            return 2;
+        }
+        reportOptions = std::get<ReportCommand::Options>(checked);
+    }
+
     const QString address = parser.value(database);
     if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
         Connection target;
@@ -153,16 +193,9 @@ int main(int argc, char **argv)
     if (parser.isSet(checkOption))
         return check(*qobject_cast<Connection *>(connection.get()));
 
-    if (parser.isSet(report)) {
-        if (!parser.isSet(reportId) || !parser.isSet(pdf)) {
-            qCritical("--report needs --id and --pdf.");
-            return 2;
-        }
-        return ReportCommand::writePdf(*qobject_cast<Connection *>(connection.get()),
-            {parser.value(report), parser.value(reportId).toInt(), parser.value(reportShop).toInt(),
-                qint16(parser.value(company).toShort()), qint16(parser.value(user).toShort()),
-                parser.value(pdf), ReportFiles::applicationFolder()});
-    }
+    if (parser.isSet(report))
+        return ReportCommand::writePdf(
+            *qobject_cast<Connection *>(connection.get()), reportOptions);
     const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
     if (!date.isValid()) {
         qCritical("The process date must be written yyyy-mm-dd.");
@@ -177,5 +210,10 @@ int main(int argc, char **argv)
     component->setProperty("intFinancialID", qint16(parser.value(year).toShort()));
     component->setProperty("dtProcessDate", date);
     QMetaObject::invokeMethod(component.get(), "Show");
+    // A report preview is not closed with the browser that opened it: the
+    // host runs on until the user has closed the last window.
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return app->exec();
     return 0;
 }

@@ -94,6 +94,8 @@ private slots:
     void checkFindsADifference();
     void checkFromTheHost_data() { engines(); }
     void checkFromTheHost();
+    void checkNamesDocuments_data() { engines(); }
+    void checkNamesDocuments();
 
     void reasonDialog();
     void reasonDialogClosedByTheWindowButton_data();
@@ -320,9 +322,34 @@ void TestCancel::checkFromTheHost()
     const QStringList before = snapshot(c);
     QCOMPARE(run(&out), 1);
     QCOMPARE(out,
-        QStringLiteral("invoice 938 kind RE shop 1 company 1: stored 12.5000, expected 0.0000, "
-                       "difference 12.5000\n"));
+        QStringLiteral("invoice EX938 (RE id 938), shop Central Shop (id 1), company 1: stored "
+                       "12.5000, expected 0.0000, difference 12.5000\n"));
     QCOMPARE(snapshot(c), before); // it only reads
+}
+
+void TestCancel::checkNamesDocuments()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // A shop invoice, a head-office source and a shop's source, each wrong.
+    c.execute(QStringLiteral("update losexportheader set rehsettledamount = 12.5 "
+                             "where rehexportid = 938"));
+    c.execute(QStringLiteral("update receiptvoucherheader set advanceamount = 100 "
+                             "where receiptid = 101 and companyid = 1"));
+    c.execute(QStringLiteral("update losgoodsreturnnoteheader set grnhamount = 1 "
+                             "where grnhgoodsreturnnoteid = 505 and grnhshopid = 1"));
+    QProcess host;
+    host.start(QStringLiteral(HOST), {"--database", db.address(), "--check"});
+    QVERIFY(host.waitForFinished(120000));
+    QCOMPARE(host.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList {"invoice EX938 (RE id 938), shop Central Shop (id 1), company 1: stored "
+                      "12.5000, expected 0.0000, difference 12.5000",
+            "source RV101 (advance receipt, receiptid 101), company 1: settled 500.2500 beyond "
+            "what it holds",
+            "source GRN505 (goods return note, losGoodsreturnnoteID 505), shop Central Shop "
+            "(id 1), company 1: settled 189.4000 beyond what it holds"}));
 }
 
 void TestCancel::reasonDialog()

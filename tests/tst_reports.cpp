@@ -5,6 +5,7 @@
 #include "report.h"
 #include "reportfiles.h"
 #include "reportlogon.h"
+#include "reportoutput.h"
 #include "reportpreview.h"
 #include "reportrequests.h"
 #include "selectionformula.h"
@@ -13,15 +14,27 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace BasDiviDozori;
 
@@ -135,11 +148,95 @@ QStringList loggedProcedures(Connection &c)
     return dump(c, QStringLiteral("select procedurename, context from aerrorlog order by errorid"));
 }
 
+// Files may grow no larger than this while it lives, as on a disk that is
+// full: a write beyond it fails instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_handler)(int) = nullptr;
+};
+
+// Everything in a folder, hidden files included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The host as a support engineer runs it over ssh: no display.
+int runHost(const QStringList &arguments, const QString &folder, QString *out, QString *err)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(HOST), arguments);
+    if (!p.waitForFinished(120000))
+        return -1;
+    *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The preview windows open now.
+QList<QPrintPreviewDialog *> openPreviews()
+{
+    QList<QPrintPreviewDialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<QPrintPreviewDialog *>(w); p && p->isVisible())
+            found << p;
+    return found;
+}
+
+// Clicks the preview's Zoom In button as the window system delivers a
+// click, which a window blocked by a modal one never receives.
+bool zoomsInOnAClick(QPrintPreviewDialog *preview)
+{
+    auto *view = preview->findChild<QPrintPreviewWidget *>();
+    QToolButton *zoomIn = nullptr;
+    for (QToolButton *b : preview->findChildren<QToolButton *>())
+        if (b->defaultAction() && b->defaultAction()->text() == u"Zoom in")
+            zoomIn = b;
+    if (!view || !zoomIn || !preview->windowHandle())
+        return false;
+    const qreal before = view->zoomFactor();
+    QTest::mouseClick(preview->windowHandle(), Qt::LeftButton, {},
+        zoomIn->mapTo(preview, zoomIn->rect().center()));
+    return view->zoomFactor() > before;
+}
+
 } // namespace
 
 class TestReports : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { ReportPreview::closeAll(); }
     void formula_data();
     void formula();
     void hostileValueSelectsNothing_data()
@@ -174,6 +271,22 @@ private slots:
         TestDatabase::addEngineRows();
     }
     void commandLine();
+    void deepFormula_data();
+    void deepFormula();
+    void pdfWholeOrNotAtAll_data();
+    void pdfWholeOrNotAtAll();
+    void commandLinePdfFailures_data();
+    void commandLinePdfFailures();
+    void commandLineArguments_data();
+    void commandLineArguments();
+    void logOnPasswordFromTheInstallation();
+    void previewOutlivesItsOpener_data();
+    void previewOutlivesItsOpener();
+    void previewUsableUnderModalWindows();
+    void previewsCloseWhenTheApplicationQuits();
+    void previewExport_data();
+    void previewExport();
+    void previewRestoresToMostOfTheScreen();
 };
 
 void TestReports::formula_data()
@@ -708,6 +821,7 @@ void TestReports::otherDataSource()
     writeFile(dir.filePath(QStringLiteral("reports/rptcrdrNote.rpt")),
         QStringLiteral("datasource postgresql://127.0.0.1:1\n") + text);
     ReportLogOn logOn;
+    logOn.password = QStringLiteral("s3cret");
     try {
         Report::open(session.connection(), ReportRequests::creditNote(dir.path(), 1, 205), logOn);
         QFAIL("reached a server that is not there");
@@ -924,6 +1038,453 @@ void TestReports::commandLine()
         qPrintable(err));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.pdf"))));
     QCOMPARE(run({"--report", "rptNothing", "--id", "1", "--pdf", dir.filePath("x.pdf")}, &err), 2);
+}
+
+void TestReports::deepFormula_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("sql");
+    const QString field = QStringLiteral("{vwDebitCreditNote.dcnid} = 1");
+    QTest::newRow("99 brackets") << QString(99, u'(') + field + QString(99, u')')
+                                 << QString(99, u'(') + "vwdebitcreditnote.dcnid = ?" +
+            QString(99, u')');
+    QTest::newRow("99 nots") << QStringLiteral("not ").repeated(99) + field
+                             << QStringLiteral("not ").repeated(99) + "vwdebitcreditnote.dcnid = ?";
+    QTest::newRow("100 brackets") << QString(100, u'(') + field + QString(100, u')') << "";
+    QTest::newRow("100 nots") << QStringLiteral("not ").repeated(100) + field << "";
+    QTest::newRow("50 nots each before a bracket")
+        << QStringLiteral("not (").repeated(50) + field + QString(50, u')') << "";
+    QTest::newRow("100,000 brackets")
+        << QString(100000, u'(') + field + QString(100000, u')') << "";
+    QTest::newRow("100,000 nots") << QStringLiteral("not ").repeated(100000) + field << "";
+    QTest::newRow("100,000 brackets never closed") << QString(100000, u'(') << "";
+}
+
+void TestReports::deepFormula()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, sql);
+    const SelectionFormula::FieldLookup fields = [](const QString &table, const QString &column) {
+        return std::optional<QString>(table.toLower() + u'.' + column.toLower());
+    };
+    try {
+        const SelectionFormula::Condition c = SelectionFormula::translate(formula, fields);
+        QVERIFY2(!sql.isEmpty(), "a formula nested too deep was accepted");
+        QCOMPARE(c.sql, sql);
+        QCOMPARE(c.values, QVariantList {1LL});
+    } catch (const RuntimeError &e) {
+        QVERIFY2(sql.isEmpty(), qPrintable(e.description().left(300)));
+        QCOMPARE(e.number(), ReportFiles::ErrorNumber::BadFormula);
+        QVERIFY2(e.description().contains(
+                     QStringLiteral("nested more than 100 deep in brackets or \"not\"")),
+            qPrintable(e.description().left(300)));
+        // The message quotes the formula's start, not all of it.
+        QVERIFY2(e.description().size() < 400, qPrintable(e.description().left(600)));
+    }
+}
+
+void TestReports::pdfWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a new file") << "new" << false << "";
+    QTest::newRow("a file that is there") << "existing" << false << "";
+    QTest::newRow("a new file on a full disk")
+        << "new" << true << "cannot be written: File too large; no file was made";
+    QTest::newRow("a file that is there, on a full disk")
+        << "existing" << true << "cannot be written: File too large; the file was left as it was";
+    QTest::newRow("a full device")
+        << "device" << false
+        << "The PDF file '/dev/full' cannot be written: No space left on device";
+}
+
+void TestReports::pdfWholeOrNotAtAll()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, diskFull);
+    QFETCH(QString, error);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Report report;
+    QVERIFY_SQL(
+        report = Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
+    QTemporaryDir dir;
+    const QString path = target == u"device" ? QStringLiteral("/dev/full")
+                                             : dir.filePath(QStringLiteral("RV101.pdf"));
+    if (target == u"existing")
+        writeFile(path, QStringLiteral("the PDF of last month"));
+    const QStringList devices = entries(QStringLiteral("/dev"));
+    QString failure;
+    int pages = 0;
+    {
+        std::optional<FileSizeLimit> full;
+        if (diskFull)
+            full.emplace(8192);
+        try {
+            pages = report.writePdf(path);
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.number(), ReportFiles::ErrorNumber::Output);
+            failure = e.description();
+        }
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(failure, QString());
+        QCOMPARE(pages, 1);
+        QVERIFY(pdfText(path).contains(QStringLiteral("Receipt RV101")));
+        QCOMPARE(entries(dir.path()), QStringList {"RV101.pdf"});
+        return;
+    }
+    QVERIFY2(failure.contains(error), qPrintable(failure));
+    if (target == u"device") {
+        // Nothing was made or renamed beside the device.
+        QCOMPARE(entries(QStringLiteral("/dev")), devices);
+        return;
+    }
+    QVERIFY2(
+        failure.startsWith(QStringLiteral("The PDF file '%1'").arg(path)), qPrintable(failure));
+    QCOMPARE(
+        entries(dir.path()), target == u"existing" ? QStringList {"RV101.pdf"} : QStringList {});
+    if (target == u"existing")
+        QCOMPARE(fileText(path), QStringLiteral("the PDF of last month"));
+}
+
+void TestReports::commandLinePdfFailures_data()
+{
+    QTest::addColumn<QString>("pdf");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a full device")
+        << "/dev/full" << 1
+        << "The PDF file '/dev/full' cannot be written: No space left on device";
+    QTest::newRow("a folder that is not there")
+        << "%1/missing/ST10.pdf" << 2 << "The folder of --pdf, '%1/missing', does not exist.";
+    QTest::newRow("a folder") << "%1" << 2 << "--pdf names the folder '%1'; give a file name.";
+    QTest::newRow("nothing") << "" << 2 << "--pdf needs the name of the PDF file to write.";
+}
+
+void TestReports::commandLinePdfFailures()
+{
+    QFETCH(QString, pdf);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QTemporaryDir dir;
+    if (pdf.contains(u'%'))
+        pdf = pdf.arg(dir.path());
+    if (says.contains(u'%'))
+        says = says.arg(dir.path());
+    const QStringList devices = entries(QStringLiteral("/dev"));
+    QString out, err;
+    QCOMPARE(runHost({"--database", db.address(), "--report", "rptCustomerSettlement", "--id", "8",
+                         "--pdf", pdf},
+                 dir.path(), &out, &err),
+        exitCode);
+    QCOMPARE(err, says + u'\n');
+    QCOMPARE(out, QString());
+    QCOMPARE(entries(dir.path()), QStringList {});
+    QCOMPARE(entries(QStringLiteral("/dev")), devices);
+}
+
+void TestReports::commandLineArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString whole = "%1 must be a whole number from 1 to %2, not '%3'.\n";
+    const QString settlement = "rptCustomerSettlement";
+    QTest::newRow("settlement") << QStringList {"--report", settlement, "--id", "8"} << 0
+                                << "Wrote %1/out.pdf (rptCustomerSettlement, id 8, 1 page).\n";
+    QTest::newRow("goods return note of its shop")
+        << QStringList {"--report", "RptGoodsReturn", "--id", "501", "--shop", "1"} << 0
+        << "Wrote %1/out.pdf (RptGoodsReturn, id 501, 1 page).\n";
+    QTest::newRow("special return of its shop")
+        << QStringList {"--report", "rptSpecialInvReturn.rpt", "--id", "404", "--shop", "2"} << 0
+        << "Wrote %1/out.pdf (rptSpecialInvReturn, id 404, 1 page).\n";
+    QTest::newRow("goods return note of another shop")
+        << QStringList {"--report", "RptGoodsReturn", "--id", "501", "--shop", "2"} << 1
+        << "Nothing to print: no record of RptGoodsReturn has the id 501 in shop 2.\n";
+    // Refused before the database is opened: the address names none.
+    QTest::newRow("id in words") << QStringList {"--report", settlement, "--id", "eight"} << 2
+                                 << whole.arg("--id", "2147483647", "eight");
+    QTest::newRow("id with letters after it") << QStringList {"--report", settlement, "--id", "8x"}
+                                              << 2 << whole.arg("--id", "2147483647", "8x");
+    QTest::newRow("id zero") << QStringList {"--report", settlement, "--id", "0"} << 2
+                             << whole.arg("--id", "2147483647", "0");
+    QTest::newRow("id below zero") << QStringList {"--report", settlement, "--id=-8"} << 2
+                                   << whole.arg("--id", "2147483647", "-8");
+    QTest::newRow("id beyond the column")
+        << QStringList {"--report", settlement, "--id", "2147483648"} << 2
+        << whole.arg("--id", "2147483647", "2147483648");
+    QTest::newRow("goods return note without a shop")
+        << QStringList {"--report", "RptGoodsReturn", "--id", "501"} << 2
+        << "RptGoodsReturn prints a shop's document: it needs --shop, the shop's id.\n";
+    QTest::newRow("special return without a shop")
+        << QStringList {"--report", "rptspecialinvreturn", "--id", "404"} << 2
+        << "rptSpecialInvReturn prints a shop's document: it needs --shop, the shop's id.\n";
+    QTest::newRow("shop in words")
+        << QStringList {"--report", "RptGoodsReturn", "--id", "501", "--shop", "Central"} << 2
+        << whole.arg("--shop", "2147483647", "Central");
+    QTest::newRow("company in words")
+        << QStringList {"--report", settlement, "--id", "8", "--company", "one"} << 2
+        << whole.arg("--company", "32767", "one");
+    QTest::newRow("user beyond the column")
+        << QStringList {"--report", settlement, "--id", "8", "--user", "40000"} << 2
+        << whole.arg("--user", "32767", "40000");
+    QTest::newRow("unknown report") << QStringList {"--report", "rptNothing", "--id", "8"} << 2
+                                    << "Unknown report rptNothing: rptCustomerSettlement, "
+                                       "rptcrdrNote, rpthqreceipt, RptGoodsReturn or "
+                                       "rptSpecialInvReturn.\n";
+}
+
+void TestReports::commandLineArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    // What is refused is refused before the database is opened.
+    const QString address = exitCode == 2 ? QStringLiteral("not-a-database.sqlite") : db.address();
+    QString out, err;
+    QCOMPARE(runHost(QStringList {"--database", address, "--pdf", "out.pdf"} + arguments, folder,
+                 &out, &err),
+        exitCode);
+    QCOMPARE(exitCode == 0 ? out : err, says.contains(u'%') ? says.arg(folder) : says);
+    QCOMPARE(exitCode == 0 ? err : out, QString());
+    QCOMPARE(entries(folder), exitCode == 0 ? QStringList {"out.pdf"} : QStringList {});
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("not-a-database.sqlite"))));
+}
+
+void TestReports::logOnPasswordFromTheInstallation()
+{
+    QTemporaryDir dir;
+    qputenv("K2_REPORT_SETTINGS", dir.filePath(QStringLiteral("user.ini")).toUtf8());
+    for (const char *v : {"K2_REPORT_DRIVER", "K2_REPORT_DSN", "K2_REPORT_DATABASE",
+             "K2_REPORT_USER", "K2_REPORT_PASSWORD"})
+        qunsetenv(v);
+    // An installation without its settings file knows no password.
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    QVERIFY(QDir().mkpath(bare + QStringLiteral("/reports")));
+    ReportLogOn l = ReportLogOn::fromSettings(bare);
+    QCOMPARE((QStringList {l.driver, l.dataSource, l.database, l.user, l.password}),
+        (QStringList {"pdsodbc.dll", "admindsnv2", "adminv2", "admin", ""}));
+
+    // The file shipped beside the report files holds the suite's log-on.
+    QCOMPARE(ReportLogOn::fromSettings(shippedReports()).password, QStringLiteral("ueodvfwdi456"));
+    QCOMPARE(ReportLogOn::installedFile(shippedReports()),
+        shippedReports() + QStringLiteral("/reports/k2vs5017-reports.ini"));
+
+    // An installation's own file, in a "Reports" folder; the user's file and
+    // the environment still override it.
+    const QString installed = dir.filePath(QStringLiteral("installed"));
+    writeFile(installed + QStringLiteral("/Reports/k2vs5017-reports.ini"),
+        QStringLiteral("[logon]\nuser=reports\npassword=fromInstallation\n"));
+    l = ReportLogOn::fromSettings(installed);
+    QCOMPARE((QStringList {l.user, l.password}), (QStringList {"reports", "fromInstallation"}));
+    writeFile(dir.filePath(QStringLiteral("user.ini")), QStringLiteral("[logon]\npassword=mine\n"));
+    l = ReportLogOn::fromSettings(installed);
+    QCOMPARE((QStringList {l.user, l.password}), (QStringList {"reports", "mine"}));
+    qputenv("K2_REPORT_PASSWORD", "fromenv");
+    QCOMPARE(ReportLogOn::fromSettings(installed).password, QStringLiteral("fromenv"));
+    qunsetenv("K2_REPORT_PASSWORD");
+    qunsetenv("K2_REPORT_SETTINGS");
+}
+
+void TestReports::previewOutlivesItsOpener_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("entry window") << "frmCust"
+                                  << "Receipts";
+    QTest::newRow("browser") << "FrmMaster"
+                             << "Customer Settlement Report";
+}
+
+void TestReports::previewOutlivesItsOpener()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, title);
+    TestDatabase db(QStringLiteral("sqlite"));
+    MessageRecorder messages;
+    QPointer<QPrintPreviewDialog> preview;
+    {
+        Entry e(db);
+        if (opener == u"frmCust") {
+            e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+            QTest::mouseClick(
+                e.form->findChild<QPushButton *>(QStringLiteral("cmdPreview")), Qt::LeftButton);
+        } else {
+            delete e.form;
+            e.form = nullptr;
+            e.browser->show();
+            QTest::mouseClick(
+                e.browser->findChild<QPushButton *>(QStringLiteral("cmdpreview")), Qt::LeftButton);
+        }
+        QCOMPARE(openPreviews().size(), 1);
+        preview = openPreviews().first();
+        QCOMPARE(preview->windowTitle(), title);
+        // The entry window closes (the browser's New ends), then the browser.
+        delete e.form;
+        e.form = nullptr;
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+    }
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QVERIFY(zoomsInOnAClick(preview));
+    preview->close();
+    QTRY_VERIFY(!preview);
+    QCOMPARE(messages.texts(), QStringList {});
+    QCOMPARE(loggedProcedures(db.connection()), QStringList {});
+}
+
+void TestReports::previewUsableUnderModalWindows()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    MessageRecorder messages;
+    Entry e(db);
+    // As in the host: the browser shown modally, and the entry window over it.
+    e.browser->setWindowModality(Qt::ApplicationModal);
+    e.browser->show();
+    e.form->hide();
+    e.form->setWindowModality(Qt::ApplicationModal);
+    e.form->show();
+    e.receiptOf(QStringLiteral("Adriatic"), QStringLiteral("RV101"));
+    QTest::mouseClick(
+        e.form->findChild<QPushButton *>(QStringLiteral("cmdPreview")), Qt::LeftButton);
+    QCOMPARE(openPreviews().size(), 1);
+    QPointer<QPrintPreviewDialog> preview = openPreviews().first();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY(zoomsInOnAClick(preview));
+    // The entry window closes; the browser is still modal.
+    delete e.form;
+    e.form = nullptr;
+    QVERIFY(preview);
+    QVERIFY(zoomsInOnAClick(preview));
+    preview->close();
+    QTRY_VERIFY(!preview);
+    QCOMPARE(messages.texts(), QStringList {});
+}
+
+void TestReports::previewsCloseWhenTheApplicationQuits()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    auto receipt = std::make_shared<const Report>(
+        Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
+    auto note = std::make_shared<const Report>(
+        Report::open(db.connection(), ReportRequests::creditNote(shippedReports(), 1, 205)));
+    QPointer<QPrintPreviewDialog> first = ReportPreview::show(nullptr, receipt);
+    QPointer<QPrintPreviewDialog> second = ReportPreview::show(nullptr, note);
+    QWidget other;
+    other.show();
+    QVERIFY(first && second);
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+    QVERIFY(!first->isVisible());
+    QVERIFY(!second->isVisible());
+    QTRY_VERIFY(!first && !second);
+    QVERIFY(other.isVisible());
+
+    // A component that made its own application closes them as it ends.
+    first = ReportPreview::show(nullptr, receipt);
+    second = ReportPreview::show(nullptr, note);
+    ReportPreview::closeAll();
+    QVERIFY(!first);
+    QVERIFY(!second);
+    QVERIFY(other.isVisible());
+}
+
+void TestReports::previewExport_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a new file") << "new" << false << "";
+    QTest::newRow("a full device") << "device" << false
+                                   << "Error 1014 in ExportPdf (Reports):\nThe PDF file "
+                                      "'/dev/full' cannot be written: No space left on device";
+    QTest::newRow("a file that is there, on a full disk")
+        << "existing" << true
+        << "Error 1014 in ExportPdf (Reports):\nThe PDF file '%1' cannot be written: File too "
+           "large; the file was left as it was";
+}
+
+void TestReports::previewExport()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, diskFull);
+    QFETCH(QString, message);
+    TestDatabase db(QStringLiteral("sqlite"));
+    db.makeSession();
+    auto report = std::make_shared<const Report>(
+        Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
+    QPointer<QPrintPreviewDialog> preview = ReportPreview::show(nullptr, report);
+    QVERIFY(preview);
+    QTemporaryDir dir;
+    const QString path = target == u"device" ? QStringLiteral("/dev/full")
+                                             : dir.filePath(QStringLiteral("RV101.pdf"));
+    if (target == u"existing")
+        writeFile(path, QStringLiteral("the PDF of last month"));
+    MessageRecorder messages;
+    // The user names the file in the save dialog, and agrees to replace one
+    // that is there. Each click comes later, from an event of its own, as the
+    // question it may raise runs a loop of its own.
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QAbstractButton *button = nullptr;
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name->text() == path)
+                return;
+            name->setText(path);
+            button = files->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            button = box->button(QMessageBox::Yes);
+        }
+        if (button)
+            QTimer::singleShot(0, button, &QAbstractButton::click);
+    });
+    user.start();
+    {
+        std::optional<FileSizeLimit> full;
+        if (diskFull)
+            full.emplace(8192);
+        QAction *exportPdf = preview->findChild<QAction *>(QStringLiteral("actionExportPdf"));
+        QVERIFY(exportPdf);
+        exportPdf->trigger();
+    }
+    user.stop();
+    QVERIFY(preview);
+    if (message.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList {});
+        QVERIFY(pdfText(path).contains(QStringLiteral("Receipt RV101")));
+    } else {
+        QCOMPARE(
+            messages.texts(), QStringList {message.contains(u'%') ? message.arg(path) : message});
+        QCOMPARE(messages.messages.first().icon, QMessageBox::Critical);
+    }
+    if (target == u"existing")
+        QCOMPARE(fileText(path), QStringLiteral("the PDF of last month"));
+    if (target != u"device")
+        QCOMPARE(entries(dir.path()), QStringList {"RV101.pdf"});
+    preview->close();
+    QTRY_VERIFY(!preview);
+}
+
+void TestReports::previewRestoresToMostOfTheScreen()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    auto report = std::make_shared<const Report>(
+        Report::open(db.connection(), ReportRequests::receipt(shippedReports(), 1, 101)));
+    QPointer<QPrintPreviewDialog> preview = ReportPreview::show(nullptr, report);
+    QVERIFY(preview->windowState() & Qt::WindowMaximized);
+    preview->showNormal();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(preview->size(), screen * 3 / 4);
+    preview->close();
+    QTRY_VERIFY(!preview);
 }
 
 QTEST_MAIN(TestReports)

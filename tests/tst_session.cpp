@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ private slots:
         TestDatabase::addEngineRows();
     }
     void gridWidthsFromTwoWindowsAtOnce();
+    void hostStartsQuietly_data();
+    void hostStartsQuietly();
 
 private:
     QTemporaryDir m_config;
@@ -537,6 +540,59 @@ void TestSession::hostWithoutDisplay()
     const QString output =
         QString::fromLocal8Bit(host.readAllStandardOutput() + host.readAllStandardError());
     QVERIFY2(output.contains(says), qPrintable(output));
+}
+
+void TestSession::hostStartsQuietly_data()
+{
+    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: none, or a folder of this mode
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no runtime folder, as root over ssh") << ""
+                                                         << "";
+    QTest::newRow("a runtime folder of its own") << "0700"
+                                                 << "";
+    // Qt's own warnings about a runtime folder it is given still show.
+    QTest::newRow("a runtime folder others may read")
+        << "0755"
+        << "QStandardPaths: wrong permissions on runtime directory";
+}
+
+void TestSession::hostStartsQuietly()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, says);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QTemporaryDir work, temp, given;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty()) {
+        QFile::setPermissions(given.path(),
+            runtime == u"0700" ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), given.path());
+    }
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(work.path());
+    host.start(QStringLiteral(HOST),
+        {"--database", db.address(), "--report", "rptCustomerSettlement", "--id", "8", "--pdf",
+            "ST10.pdf"});
+    QVERIFY(host.waitForFinished(120000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(host.readAllStandardError());
+    if (says.isEmpty())
+        QCOMPARE(err, QString());
+    else
+        QVERIFY2(err.contains(says), qPrintable(err));
+    QVERIFY(QString::fromLocal8Bit(host.readAllStandardOutput()).startsWith(u"Wrote "));
+    // A private folder made for the run is gone with it.
+    if (runtime.isEmpty())
+        QCOMPARE(
+            QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {});
 }
 
 QTEST_MAIN(TestSession)

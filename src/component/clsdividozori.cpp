@@ -3,6 +3,7 @@
 #include "basdividozori.h"
 #include "connection.h"
 #include "frmmaster.h"
+#include "reportpreview.h"
 #include "schema.h"
 
 #include <QApplication>
@@ -86,6 +87,10 @@ void clsDiviDozori::Show()
 
     FrmMaster form;
     form.showModal();
+    // Previews outlive the browser in the host's application; one of our own
+    // ends here, and they close with it.
+    if (ownApp)
+        ReportPreview::closeAll();
 }
 
 extern "C" {

@@ -50,8 +50,11 @@ public:
     // Draws every page on a device whose page layout is already set; returns
     // the number of pages.
     int render(QPagedPaintDevice &device) const;
-    // Writes the report as a PDF file with the report's own page layout.
-    void writePdf(const QString &fileName) const;
+    // Writes the report as a PDF file with the report's own page layout, whole
+    // or not at all; returns the number of pages. Throws a RuntimeError
+    // (ReportFiles::ErrorNumber::Output) that says why the file could not be
+    // written.
+    int writePdf(const QString &fileName) const;
 
     // One piece of a text of the layout: literal text or what it stands for.
     struct Piece {

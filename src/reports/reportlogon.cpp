@@ -1,20 +1,33 @@
 #include "reportlogon.h"
 
+#include "reportfiles.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
-ReportLogOn ReportLogOn::fromSettings()
+QString ReportLogOn::installedFile(const QString &applicationFolder)
+{
+    return ReportFiles::resolve(
+        ReportFiles::join(applicationFolder, QStringLiteral("reports/k2vs5017-reports.ini")));
+}
+
+ReportLogOn ReportLogOn::fromSettings(const QString &applicationFolder)
 {
     ReportLogOn l;
     QString file = qEnvironmentVariable("K2_REPORT_SETTINGS");
     if (file.isEmpty())
         file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                    .filePath(QStringLiteral("varnet/k2vs5017-reports.ini"));
+    QSettings installed(installedFile(applicationFolder.isEmpty() ? ReportFiles::applicationFolder()
+                                                                  : applicationFolder),
+        QSettings::IniFormat);
+    installed.beginGroup(QStringLiteral("logon"));
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("logon"));
     auto take = [&](QString &value, const char *key, const char *variable) {
+        value = installed.value(QLatin1String(key), value).toString();
         value = settings.value(QLatin1String(key), value).toString();
         if (qEnvironmentVariableIsSet(variable))
             value = qEnvironmentVariable(variable);

@@ -8,10 +8,14 @@
 #include "reportrequests.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 
 ReportContext ReportContext::fromSession()
 {
@@ -36,7 +40,29 @@ void setHandler(Handler h)
     handler() = std::move(h);
 }
 
-QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
+namespace {
+
+// Keeps a preview above a window without belonging to it. A window shown
+// modally blocks every window that is not its own, so the preview is tied to
+// its opener as a transient window only; Qt forgets the tie when the opener
+// goes, and the preview moves above the window that is modal then.
+void standAbove(QWidget *preview, QWidget *opener)
+{
+    if (!opener || !opener->window()->windowHandle())
+        return;
+    QWidget *window = opener->window();
+    preview->winId();
+    preview->windowHandle()->setTransientParent(window->windowHandle());
+    QObject::connect(window, &QObject::destroyed, preview, [preview, window] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != window)
+            standAbove(preview, modal);
+    });
+}
+
+} // namespace
+
+QPrintPreviewDialog *show(QWidget *opener, std::shared_ptr<const Report> report)
 {
     if (handler()) {
         handler()(*report);
@@ -45,10 +71,14 @@ QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageLayout(report->pageLayout());
     printer->setDocName(report->title().trimmed());
-    auto *dialog = new QPrintPreviewDialog(printer.get(), parent);
+    // No parent: the preview is the user's until they close it, whatever
+    // happens to the window that opened it. It holds the report and its
+    // printer, and nothing of the opener.
+    auto *dialog = new QPrintPreviewDialog(printer.get(), nullptr);
     dialog->setObjectName(QStringLiteral("ReportPreview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(report->title());
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog, &QWidget::close);
     QObject::connect(
         dialog, &QPrintPreviewDialog::paintRequested, dialog, [report, printer](QPrinter *p) {
             trapErrors(ReportsForm, QStringLiteral("paintRequested"), [&] { report->render(*p); });
@@ -68,9 +98,24 @@ QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report)
             });
         });
     }
+    standAbove(dialog, opener);
+    // What the window returns to when the user restores it, or when no
+    // window manager maximises it: most of the screen, not the toolbar alone.
+    if (const QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen())
+        dialog->resize(screen->availableGeometry().size() * 3 / 4);
     dialog->setWindowState(Qt::WindowMaximized);
     dialog->show();
     return dialog;
+}
+
+void closeAll()
+{
+    QList<QPointer<QWidget>> previews;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QPrintPreviewDialog *>(w) && w->objectName() == u"ReportPreview")
+            previews << w;
+    for (const QPointer<QWidget> &w : previews)
+        delete w.data();
 }
 
 void previewSource(QWidget *parent, const QString &formName, const ReportContext &context,

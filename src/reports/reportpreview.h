@@ -31,8 +31,14 @@ namespace ReportPreview {
 using Handler = std::function<void(const Report &report)>;
 void setHandler(Handler handler);
 
-// Shows an opened report and returns at once, as the window belongs to the user.
-QPrintPreviewDialog *show(QWidget *parent, std::shared_ptr<const Report> report);
+// Shows an opened report and returns at once, as the window belongs to the
+// user: a window of its own that stays open when its opener closes, kept
+// above the opener while both are open, and closed when the application quits.
+QPrintPreviewDialog *show(QWidget *opener, std::shared_ptr<const Report> report);
+
+// Closes every open preview at once, for a host whose application ends
+// without quitting its event loop.
+void closeAll();
 
 // The entry window's Preview of the chosen source document: nothing for a
 // shop credit note, a "Select ..." message when no document is chosen, and

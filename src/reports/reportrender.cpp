@@ -1,9 +1,11 @@
 #include "connection.h"
 #include "report.h"
 #include "reportfiles.h"
+#include "reportoutput.h"
 #include "textforms.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -623,17 +625,22 @@ int Report::render(QPagedPaintDevice &device) const
     return ReportPainter(*this).render(device);
 }
 
-void Report::writePdf(const QString &fileName) const
+int Report::writePdf(const QString &fileName) const
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(int(LayoutDpi));
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(m_title);
-    writer.setCreator(QStringLiteral("k2vs5017"));
-    try {
-        render(writer);
-    } catch (const RuntimeError &) {
-        throw RuntimeError(ReportFiles::ErrorNumber::Output, ReportFiles::ErrorSource,
-            QStringLiteral("The PDF file '%1' cannot be written").arg(fileName));
+    // Drawn in memory, so that a file that cannot be written is never left
+    // half written.
+    QByteArray bytes;
+    int pages = 0;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(int(LayoutDpi));
+        writer.setPageLayout(pageLayout());
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("k2vs5017"));
+        pages = render(writer);
     }
+    ReportOutput::write(fileName, bytes);
+    return pages;
 }

@@ -60,8 +60,35 @@ private:
         throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
             QStringLiteral("Malformed selection formula at character %1: %2: %3")
                 .arg(at + 1)
-                .arg(what, m_text));
+                .arg(what, shown()));
     }
+
+    // The formula as a message quotes it: a long one is cut, so that the
+    // message stays readable.
+    QString shown() const
+    {
+        constexpr qsizetype Longest = 200;
+        return m_text.size() <= Longest ? m_text : m_text.left(Longest) + QStringLiteral("...");
+    }
+
+    // Brackets and "not" recurse; a formula nested past any sensible depth
+    // is refused before it can exhaust the stack.
+    class Nesting {
+    public:
+        explicit Nesting(Translator &t)
+            : m_t(t)
+        {
+            if (++m_t.m_depth > MaxDepth)
+                m_t.fail(QStringLiteral("nested more than %1 deep in brackets or \"not\"")
+                             .arg(MaxDepth));
+        }
+        ~Nesting() { --m_t.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Translator &m_t;
+    };
 
     QString expression()
     {
@@ -85,6 +112,7 @@ private:
 
     QString factor()
     {
+        const Nesting nesting(*this);
         if (m_token.kind == Token::Not) {
             advance();
             return QStringLiteral("not ") + factor();
@@ -126,7 +154,7 @@ private:
             if (!sql)
                 throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
                     QStringLiteral("Unknown field {%1} in the selection formula: %2")
-                        .arg(t.text, m_text));
+                        .arg(t.text, shown()));
             field = true;
             advance();
             return *sql;
@@ -137,7 +165,7 @@ private:
             if (!value)
                 throw RuntimeError(ReportFiles::ErrorNumber::BadFormula, ReportFiles::ErrorSource,
                     QStringLiteral("Unknown parameter {?%1} in the selection formula: %2")
-                        .arg(t.text, m_text));
+                        .arg(t.text, shown()));
             m_values << *value;
             advance();
             return QStringLiteral("?");
@@ -270,6 +298,7 @@ private:
     const FieldLookup &m_fields;
     const ParameterLookup &m_parameters;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_token;
     QVariantList m_values;
 };

@@ -18,6 +18,9 @@ struct Condition {
     QVariantList values;
 };
 
+// How deep brackets and "not" may nest; a formula nested deeper is refused.
+constexpr int MaxDepth = 100;
+
 // The SQL name of {table.column}; nothing when the report has no such field.
 using FieldLookup =
     std::function<std::optional<QString>(const QString &table, const QString &column)>;
@@ -25,7 +28,8 @@ using FieldLookup =
 using ParameterLookup = std::function<std::optional<QVariant>(const QString &name)>;
 
 // Throws a RuntimeError (ReportFiles::ErrorNumber::BadFormula) that names
-// the unknown field or the place where the formula stops making sense.
+// the unknown field or the place where the formula stops making sense or
+// nests too deep.
 Condition translate(
     const QString &formula, const FieldLookup &fields, const ParameterLookup &parameters = {});
 

@@ -18,6 +18,8 @@ struct InvoiceFinding {
     QString kind; // the kind's code
     qint32 invoiceId = 0;
     qint32 shopId = 0;
+    QString number; // the invoice's own number
+    QString shopName;
     Money stored; // the invoice's settled amount
     Money expected; // the sum of the live settlement rows for it
     Money difference() const { return stored - expected; }
@@ -28,6 +30,8 @@ struct SourceFinding {
     SourceKind kind = SourceKind::AdvanceReceipt;
     qint32 documentId = 0;
     qint32 shopId = 0;
+    QString number; // the document's own number
+    QString shopName; // empty for head-office documents
     Money open; // below zero: settled beyond what it holds
 };
 
@@ -35,7 +39,8 @@ struct Findings {
     QList<InvoiceFinding> invoices;
     QList<SourceFinding> sources;
     bool clean() const { return invoices.isEmpty() && sources.isEmpty(); }
-    // One line per finding, for the host's report.
+    // One line per finding, for the host's report: each document by its
+    // number and its id, its shop by name and id.
     QStringList lines() const;
 };
 
