@@ -299,12 +299,13 @@ void TestBrowser::newOpensTheEntryWindow()
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     QString opened;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher windows([&](QWidget *w) {
         opened = w->objectName() + u'|' + w->windowTitle() + u'|' + GStrMasterNewEditFlag;
         w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     });
     const QDateTime before = QDateTime::currentDateTime();
     b.button("cmdnew")->click();
+    QCOMPARE(windows.seen(), QStringList {"frmCust"});
     QCOMPARE(opened, QStringLiteral("frmCust|Customer Settlement|N"));
     QVERIFY(GObjUserAuditing->LoggedTime >= before.addSecs(-1));
     QVERIFY(b.form->isVisible());

@@ -879,7 +879,7 @@ void TestEntry::noHourglassOverTheEntryWindow()
     browser.Form_Load();
     bool arrowInWindow = false;
     bool arrowInMessage = false;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher entry([&](QWidget *w) {
         arrowInWindow = QApplication::overrideCursor() == nullptr;
         // A message shown while the form works shows the ordinary pointer too.
         {
@@ -893,6 +893,7 @@ void TestEntry::noHourglassOverTheEntryWindow()
         static_cast<QDialog *>(w)->reject();
     });
     browser.findChild<QPushButton *>(QStringLiteral("cmdnew"))->click();
+    QCOMPARE(entry.seen(), QStringList {"frmCust"});
     QVERIFY(arrowInWindow);
     QVERIFY(arrowInMessage);
     QVERIFY(QApplication::overrideCursor() == nullptr);

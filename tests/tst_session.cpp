@@ -445,11 +445,12 @@ void TestSession::showSetsTheSession()
         component->setProperty("dtProcessDate", DemoData::ProcessDate);
         component->setProperty("strMsgboxCaption", QStringLiteral("Desk %1").arg(user));
         int rows = 0;
-        whenModalShows([&](QWidget *w) {
+        ModalWatcher browser([&](QWidget *w) {
             rows = w->findChild<QTableView *>(QStringLiteral("flexMaster"))->model()->rowCount();
             w->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
         });
         QVERIFY(QMetaObject::invokeMethod(component.get(), "Show"));
+        QCOMPARE(browser.seen(), QStringList {"FrmMaster"});
         QCOMPARE(GIntUserID, user);
         QCOMPARE(GStrMsgboxCaption, QStringLiteral("Desk %1").arg(user));
         QCOMPARE(GAdoCon.data(), &db.connection());
