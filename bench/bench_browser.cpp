@@ -1,5 +1,7 @@
 // Time from Show to a filled browser grid against the bare browser query on
-// the same database through the same driver, and the process's peak memory.
+// the same database through the same driver (the window's overhead), against
+// the fastest statement written by hand for the same rows (the floor), and
+// the process's peak memory.
 #include "basdividozori.h"
 #include "benchsupport.h"
 #include "clsdividozori.h"
@@ -96,7 +98,44 @@ int main(int argc, char **argv)
     }
     std::printf(
         "# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
+
+    // The same rows in the same order, written by hand: the year's settlements
+    // read along the number index, so nothing is sorted, and the source numbers
+    // looked up only for the kind each settlement has.
+    QVariantList params;
+    for (const QVariant &p : query.params)
+        params << (p.typeId() == QMetaType::QDate ? QVariant(p.toDate().toString(Qt::ISODate)) : p);
+    const QString numberWalk =
+        QString(query.sql).replace(QStringLiteral("from CustomerSettlementHeader cs "),
+            QStringLiteral("from CustomerSettlementHeader cs indexed by ix_csh_number "));
+    const QString lookups = QStringLiteral(
+        "select cs.CSID, cs.CSNo, cs.CSDate, case "
+        "when cs.receiptid is not null then (select r.ReceiptNo from Receiptvoucherheader r "
+        "where r.companyid = cs.companyid and r.receiptid = cs.receiptid) "
+        "when cs.dcnid is not null then (select n.dcnno from debitcreditnote n "
+        "where n.dcncompanyid = cs.companyid and n.dcnid = cs.dcnid) "
+        "when cs.losgoodsreturnnoteid is not null then (select g.grnhgoodsreturnnoteno from "
+        "losgoodsreturnnoteheader g where g.grncompanyid = cs.companyid and g.grnhshopid = "
+        "cs.shopid and g.grnhgoodsreturnnoteid = cs.losgoodsreturnnoteid) "
+        "when cs.losdcnid is not null then (select spi.ihinvoiceno from losspecialinvoiceheader "
+        "spi where spi.ihshopid = cs.shopid and spi.ihinvoiceid = cs.losdcnid) end, "
+        "c.CustomerName, case cs.cancelled when 1 then 'Yes' when 0 then 'No' end "
+        "from CustomerSettlementHeader cs indexed by ix_csh_number "
+        "join aCustomerMaster c on c.companyid = cs.companyid and c.CustomerID = cs.CustomerID "
+        "where cs.CompanyID = ? and cs.FinancialID = ? and cs.CSDate >= ? "
+        "order by length(cs.CSNo), cs.CSNo");
+    const QString name = connection.connectionName();
+    const size_t shown = readAll(name, {"the browser's statement", query.sql, params}, 6);
+    const double floor = floorMs(name,
+        {{"the browser's statement", query.sql, params},
+            {"along the number index", numberWalk, params},
+            {"source numbers looked up", lookups,
+                {params[0], params[params.size() - 1], params[1]}}},
+        6, shown);
+    if (floor <= 0)
+        return 1;
     figure("browser_open_ratio", median(ratios));
+    figure("browser_open_floor_ratio", showMs / floor);
     figure("browser_open_peak_mb", peakMb());
     return 0;
 }

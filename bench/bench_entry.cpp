@@ -1,6 +1,7 @@
 // The entry window on a customer with many outstanding documents: filling
-// and allocating the list against the bare procedure query, one tick in
-// manual mode, and sorting by amount.
+// and allocating the list against the bare procedure query (the window's
+// overhead) and against the fastest statement written by hand for the same
+// rows (the floor), one tick in manual mode, and sorting by amount.
 #include "basdividozori.h"
 #include "benchsupport.h"
 #include "connection.h"
@@ -10,6 +11,7 @@
 #include "invoicelist.h"
 #include "outstandinginvoices.h"
 #include "schema.h"
+#include "settling.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,8 +51,101 @@ void addCustomer(Connection &c, int documents)
 }
 
 struct Figures {
-    double fillMs, bareMs, tickMs, sortMs, ratio;
+    double fillMs, bareMs, tickMs, sortMs, ratio, floorRatio;
 };
+
+QString column(const char *name)
+{
+    return QStringLiteral("x.") + QLatin1String(name);
+}
+
+// A customer's open documents written by hand: one branch per kind and place,
+// each reading that customer's documents only. `grouped`: what live
+// settlements and receipts took is summed once per document and joined;
+// otherwise looked up for each document.
+FloorStatement openDocuments(Connection &c, int customer, bool grouped)
+{
+    QStringList branches;
+    QVariantList params;
+    for (const bool atShop : {false, true})
+        for (const InvoiceKindInfo &k : invoiceKinds()) {
+            if (atShop ? k.place == DocumentPlace::HeadOffice : k.place == DocumentPlace::Shop)
+                continue;
+            const QString id = column(k.idColumn);
+            QString shop = QStringLiteral("0");
+            if (atShop)
+                shop = column(k.shopColumn);
+            else if (k.shopColumn && k.place == DocumentPlace::HeadOffice)
+                shop = QStringLiteral("coalesce(%1, 0)").arg(column(k.shopColumn));
+            const QString amount =
+                k.amountColumn ? column(k.amountColumn) : QLatin1String(k.amountLines);
+            const QString byShop = QStringLiteral(", %1.shopid");
+            QString settled, received, joins;
+            if (grouped) {
+                joins = QStringLiteral(
+                    " left join (select cd.%1 as id%2, sum(cd.settlementamount) as amount "
+                    "from customersettlementdetail cd join customersettlementheader ch "
+                    "on ch.companyid = cd.companyid and ch.csid = cd.csid where ch.cancelled = 0 "
+                    "and cd.companyid = 1 and cd.%1 is not null group by cd.%1%2) st "
+                    "on st.id = %3%4")
+                            .arg(QLatin1String(k.detailColumn),
+                                atShop ? byShop.arg(QStringLiteral("cd")) : QString(), id,
+                                atShop ? QStringLiteral(" and st.shopid = ") + shop : QString());
+                joins += QStringLiteral(
+                    " left join (select rd.%1 as id%2, sum(rd.amountreceived) as amount "
+                    "from receiptvoucherdetails rd join receiptvoucherheader rh "
+                    "on rh.companyid = rd.companyid and rh.receiptid = rd.receiptid "
+                    "where rh.cancelled = 0 and rd.companyid = 1 and rd.%1 is not null "
+                    "group by rd.%1%2) rc on rc.id = %3%4")
+                             .arg(QLatin1String(k.receiptColumn),
+                                 atShop ? byShop.arg(QStringLiteral("rd")) : QString(), id,
+                                 atShop ? QStringLiteral(" and rc.shopid = ") + shop : QString());
+                settled = QStringLiteral("coalesce(st.amount, 0)");
+                received = QStringLiteral("coalesce(rc.amount, 0)");
+            } else {
+                settled = QStringLiteral(
+                    "coalesce((select sum(cd.settlementamount) from customersettlementdetail cd "
+                    "join customersettlementheader ch on ch.companyid = cd.companyid and ch.csid "
+                    "= cd.csid where ch.cancelled = 0 and cd.companyid = 1 and cd.%1 = %2%3), 0)")
+                              .arg(QLatin1String(k.detailColumn), id,
+                                  atShop ? QStringLiteral(" and cd.shopid = ") + shop : QString());
+                received = QStringLiteral(
+                    "coalesce((select sum(rd.amountreceived) from receiptvoucherdetails rd "
+                    "join receiptvoucherheader rh on rh.companyid = rd.companyid and "
+                    "rh.receiptid = rd.receiptid where rh.cancelled = 0 and rd.companyid = 1 "
+                    "and rd.%1 = %2%3), 0)")
+                               .arg(QLatin1String(k.receiptColumn), id,
+                                   atShop ? QStringLiteral(" and rd.shopid = ") + shop : QString());
+            }
+            const QString open =
+                QStringLiteral("round(%1 - %2 - %3, 4)").arg(amount, settled, received);
+            QStringList where {column(k.customerColumn) + QStringLiteral(" = ?"),
+                column(k.companyColumn) + QStringLiteral(" = 1"), Settling::isOpenSql(open)};
+            params << customer;
+            if (k.typeColumn)
+                where << column(k.typeColumn) + QStringLiteral(" = ") + QLatin1String(k.typeValue);
+            if (k.place == DocumentPlace::Either)
+                where << QStringLiteral("coalesce(%1, 0) %2 0")
+                             .arg(column(k.shopColumn),
+                                 atShop ? QStringLiteral("<>") : QStringLiteral("="));
+            branches << QStringLiteral(
+                "select %1 as location, %2 as invoiceno, %3 as invoicedate, %4 as "
+                "invoiceamount, '0.00' as settleamount, %5 as invoiceid, '%6' as invoicetype, "
+                "%7 as shopid from %8 x%9%10 where %11")
+                            .arg(atShop ? QStringLiteral("s.shopname")
+                                        : QStringLiteral("'Head Quarters'"),
+                                column(k.numberColumn), column(k.dateColumn), open, id,
+                                QLatin1String(k.code), shop, QLatin1String(k.table),
+                                atShop ? QStringLiteral(" join ashops s on s.shopid = ") +
+                                        column(k.shopColumn)
+                                       : QString(),
+                                joins, where.join(QStringLiteral(" and ")));
+        }
+    return {grouped ? "by kind, sums joined" : "by kind, sums looked up",
+        branches.join(QStringLiteral(" union all ")) + QStringLiteral(" order by invoicedate, ") +
+            c.textOrder(QStringLiteral("invoicetype")) + QStringLiteral(", shopid, invoiceid"),
+        params};
+}
 
 Figures measure(int documents)
 {
@@ -112,6 +207,14 @@ Figures measure(int documents)
     f.ratio = median(ratios);
     if (form.invoiceList()->invoiceRowCount() != bareRows)
         qFatal("list has %d rows, the query %d", form.invoiceList()->invoiceRowCount(), bareRows);
+    const FloorStatement procedure {"the procedure's statement", q.sql, q.params};
+    const double floor = floorMs(connection.connectionName(),
+        {procedure, openDocuments(connection, Customer, false),
+            openDocuments(connection, Customer, true)},
+        8, readAll(connection.connectionName(), procedure, 8));
+    if (floor <= 0)
+        qFatal("a floor statement gives other rows than the procedure");
+    f.floorRatio = f.fillMs / floor;
 
     form.optManual->click();
     InvoiceListModel *model = form.invoiceList()->listModel();
@@ -140,6 +243,7 @@ int main(int argc, char **argv)
     std::printf("# 20000 documents: bare procedure %.1f ms, choose-to-allocated %.1f ms\n",
         full.bareMs, full.fillMs);
     figure("invoice_list_ratio", full.ratio);
+    figure("invoice_list_floor_ratio", full.floorRatio);
     figure("manual_tick_ms", full.tickMs);
     figure("manual_tick_ms_10000", half.tickMs);
     figure("invoice_sort_ms", full.sortMs);

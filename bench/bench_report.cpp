@@ -1,5 +1,6 @@
-// The report of a settlement of 1,000 invoices written to PDF, against
-// drawing the same lines as plain text on PDF pages without any layout.
+// The report of a settlement of 1,000 invoices written to PDF: the whole,
+// the query and the drawing, as absolute times. (Drawing the bare lines
+// without headers, bands or totals is no baseline for the layout.)
 #include "benchsupport.h"
 #include "connection.h"
 #include "demodata.h"
@@ -7,11 +8,8 @@
 #include "reportfiles.h"
 #include "reportrequests.h"
 #include "schema.h"
-#include "textforms.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 namespace {
@@ -48,33 +46,6 @@ void prepare(Connection &c)
     t.commit();
 }
 
-// The same lines drawn one under the other, a fixed number to a page.
-void bare(const Report &report, const QString &file)
-{
-    QPdfWriter writer(file);
-    writer.setResolution(300);
-    writer.setPageLayout(report.pageLayout());
-    QPainter p(&writer);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(35);
-    p.setFont(f);
-    const int perPage = 60;
-    for (int i = 0; i < report.rowCount(); ++i) {
-        if (i > 0 && i % perPage == 0)
-            writer.newPage();
-        const QString line = report.value(i, QStringLiteral("invoiceno")).toString() +
-            QStringLiteral("  ") +
-            TextForms::date(TextForms::toDate(report.value(i, QStringLiteral("invoicedate")))) +
-            QStringLiteral("  ") +
-            TextForms::amount(
-                TextForms::toMoney(report.value(i, QStringLiteral("invoiceamount")))) +
-            QStringLiteral("  ") +
-            TextForms::amount(
-                TextForms::toMoney(report.value(i, QStringLiteral("settlementamount"))));
-        p.drawText(0, 100 + (i % perPage) * 45, line);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,24 +60,22 @@ int main(int argc, char **argv)
     const ReportRequest request = ReportRequests::settlement(
         ReportFiles::applicationFolder(), 1, Csid, QStringLiteral("manager"));
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
 
     auto ms = [](const std::function<void()> &body) { return medianMs(1, body); };
-    std::vector<double> whole, query, ratios;
+    std::vector<double> whole, query, render;
     for (int run = 0; run < 7; ++run) {
         std::optional<Report> report;
         const double opened = ms([&] { report = Report::open(c, request); });
         const double rendered = ms([&] { report->writePdf(pdf); });
-        const double baseline = ms([&] { bare(*report, plain); });
         if (report->rowCount() != Invoices)
             return 2;
         whole.push_back(opened + rendered);
         query.push_back(opened);
-        ratios.push_back(rendered / baseline);
+        render.push_back(rendered);
     }
     figure("report_1000_pdf_ms", median(whole));
     figure("report_1000_query_ms", median(query));
-    figure("report_1000_render_ratio", median(ratios));
+    figure("report_1000_render_ms", median(render));
     figure("report_peak_mb", peakMb());
     return 0;
 }

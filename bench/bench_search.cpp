@@ -3,8 +3,10 @@
 //            after the first key has sorted it (K2_BENCH_FIND_ROWS);
 //   sqlite   Search All for a customer-name fragment on 1,000,000 settlements,
 //   pg       from Enter to a filled grid, against the bare statement returning
-//            the same rows through the same driver (K2_BENCH_SEARCH_ROWS;
-//            PostgreSQL on K2_BENCH_PG_URL).
+//            the same rows through the same driver (the window's overhead) and
+//            against the fastest statement written by hand for those rows, with
+//            the index it needs (the floor) (K2_BENCH_SEARCH_ROWS; PostgreSQL on
+//            K2_BENCH_PG_URL).
 // With no argument all three run in this process; bench/run runs each in a
 // process of its own so that each peak memory is its own.
 #include "basdividozori.h"
@@ -180,7 +182,67 @@ int searchAll(Connection &c, const char *name, int settlements)
     std::printf(
         "# %s, %d settlements, \"%s\": bare statement %.1f ms, Enter to filled grid %.1f ms\n",
         name, settlements, qPrintable(Fragment), median(bareTimes), median(searchTimes));
+
+    // The floor, made after the product was timed so that its index does not
+    // help the product: the matching customers first, then each one's highest
+    // numbers straight from an index on customer and number, and the source
+    // numbers looked up for those rows only.
+    QVariantList params;
+    for (const QVariant &v : query->params)
+        params << (v.typeId() == QMetaType::Short ? QVariant(v.toInt()) : v);
+    const QString order = QStringLiteral("length(cs.CSNo) desc, ") +
+        c.textOrder(QStringLiteral("cs.CSNo")) + QStringLiteral(" desc");
+    c.execute(QStringLiteral("create index ix_floor_customer_number on customersettlementheader "
+                             "(companyid, customerid, financialid, length(csno), ") +
+        c.textOrder(QStringLiteral("csno")) + u')');
+    if (!sqlite)
+        c.execute(QStringLiteral("analyze customersettlementheader"));
+    const QString columns = QStringLiteral(
+        "select cs.CSID, cs.CSNo, cs.CSDate, case "
+        "when cs.receiptid is not null then (select r.ReceiptNo from Receiptvoucherheader r "
+        "where r.companyid = cs.companyid and r.receiptid = cs.receiptid) "
+        "when cs.dcnid is not null then (select n.dcnno from debitcreditnote n "
+        "where n.dcncompanyid = cs.companyid and n.dcnid = cs.dcnid) "
+        "when cs.losgoodsreturnnoteid is not null then (select g.grnhgoodsreturnnoteno from "
+        "losgoodsreturnnoteheader g where g.grncompanyid = cs.companyid and g.grnhshopid = "
+        "cs.shopid and g.grnhgoodsreturnnoteid = cs.losgoodsreturnnoteid) "
+        "when cs.losdcnid is not null then (select spi.ihinvoiceno from losspecialinvoiceheader "
+        "spi where spi.ihshopid = cs.shopid and spi.ihinvoiceid = cs.losdcnid) end as ReceiptNo, "
+        "c.CustomerName, case cs.cancelled when 1 then 'Yes' when 0 then 'No' end as Cancelled ");
+    const QString matching = QStringLiteral("select customerid from aCustomerMaster where "
+                                            "companyid = ? and ") +
+        c.dialect().containsText(QStringLiteral("CustomerName"));
+    QList<FloorStatement> statements {{"the Search All statement", query->sql, params}};
+    const QVariantList byCustomer {
+        params[0], Search::containsPattern(Fragment), params[0], params[1]};
+    statements << FloorStatement {"customers first",
+        columns +
+            QStringLiteral("from CustomerSettlementHeader cs join aCustomerMaster c on "
+                           "c.companyid = cs.companyid and c.CustomerID = cs.CustomerID "
+                           "where cs.CustomerID in (") +
+            matching + QStringLiteral(") and cs.CompanyID = ? and cs.FinancialID = ? order by ") +
+            order + QStringLiteral(" limit 1000"),
+        byCustomer};
+    if (!sqlite)
+        // Each customer's highest numbers from the index, merged.
+        statements << FloorStatement {"customers first, each from the index",
+            columns + QStringLiteral("from (") + matching +
+                QStringLiteral(") m cross join lateral (select * from CustomerSettlementHeader h "
+                               "where h.CustomerID = m.customerid and h.CompanyID = ? and "
+                               "h.FinancialID = ? order by length(h.CSNo) desc, ") +
+                c.textOrder(QStringLiteral("h.CSNo")) +
+                QStringLiteral(" desc limit 1000) cs join aCustomerMaster c on c.companyid = "
+                               "cs.companyid and c.CustomerID = cs.CustomerID order by ") +
+                order + QStringLiteral(" limit 1000"),
+            byCustomer};
+    const QString connectionName = c.connectionName();
+    const double floor = floorMs(connectionName, statements, 6,
+        readAll(connectionName, {"the Search All statement", query->sql, params}, 6));
+    if (floor <= 0)
+        return 1;
     figure(qPrintable(QStringLiteral("search_all_ratio_") + QLatin1String(name)), median(ratios));
+    figure(qPrintable(QStringLiteral("search_all_floor_ratio_") + QLatin1String(name)),
+        median(searchTimes) / floor);
     figure(
         qPrintable(QStringLiteral("search_all_bare_ms_") + QLatin1String(name)), median(bareTimes));
     figure(qPrintable(QStringLiteral("search_all_ms_") + QLatin1String(name)), median(searchTimes));
@@ -203,12 +265,12 @@ int searchAllPg()
         std::printf("# search_all_ratio_pg needs a server: run bench/run, which starts one\n");
         return 0;
     }
+    const QString database = uniqueDatabaseName("search");
     Connection admin;
     admin.open(server);
-    admin.execute(QStringLiteral("drop database if exists k2bench_search"));
-    admin.execute(QStringLiteral("create database k2bench_search"));
+    admin.execute(QStringLiteral("create database ") + database);
     QUrl url(server);
-    url.setPath(QStringLiteral("/k2bench_search"));
+    url.setPath(u'/' + database);
     int result;
     {
         Connection c;
@@ -216,7 +278,7 @@ int searchAllPg()
         result = searchAll(c, "pg", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
         GAdoCon = nullptr;
     }
-    admin.execute(QStringLiteral("drop database if exists k2bench_search"));
+    admin.execute(QStringLiteral("drop database if exists ") + database);
     return result;
 }
 

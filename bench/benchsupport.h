@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -37,4 +44,65 @@ inline double peakMb()
 inline void figure(const char *name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// A database name no other run on the same server uses, so benchmarks run at
+// once (by two developers, say) never drop each other's data.
+inline QString uniqueDatabaseName(const char *stem)
+{
+    return QStringLiteral("k2bench_%1_%2_%3")
+        .arg(QLatin1String(stem))
+        .arg(QCoreApplication::applicationPid())
+        .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+}
+
+// A statement written by hand for a floor figure: its text and values, bound
+// as they are (the caller gives them in the engine's own forms).
+struct FloorStatement {
+    const char *name;
+    QString sql;
+    QVariantList params;
+};
+
+// Runs a statement through the bare driver, reading `columns` values of every
+// row; a fingerprint of the rows in their order, to check that each statement
+// gives what the product shows.
+inline size_t readAll(const QString &connectionName, const FloorStatement &s, int columns)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName));
+    q.setForwardOnly(true);
+    if (!q.prepare(s.sql))
+        return 0;
+    for (int i = 0; i < s.params.size(); ++i)
+        q.bindValue(i, s.params[i]);
+    if (!q.exec())
+        return 0;
+    size_t print = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            print = print * 31 + qHash(q.value(c).toString());
+    return print;
+}
+
+// The fastest of the statements (median of `runs`), each checked to give the
+// rows `expected` fingerprints; a negative time when one gives other rows.
+inline double floorMs(const QString &connectionName, const QList<FloorStatement> &statements,
+    int columns, size_t expected, int runs = 7)
+{
+    double best = -1;
+    const char *winner = "";
+    for (const FloorStatement &s : statements) {
+        if (readAll(connectionName, s, columns) != expected) {
+            std::fprintf(stderr, "floor statement '%s' gives other rows\n", s.name);
+            return -1;
+        }
+        const double ms = medianMs(runs, [&] { readAll(connectionName, s, columns); });
+        std::printf("#   floor candidate %s: %.1f ms\n", s.name, ms);
+        if (best < 0 || ms < best) {
+            best = ms;
+            winner = s.name;
+        }
+    }
+    std::printf("# floor: %s, %.1f ms\n", winner, best);
+    return best;
 }

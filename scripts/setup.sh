@@ -40,7 +40,7 @@ start_postgres() {
     bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
     [ -x "$bin/initdb" ] || { echo "PostgreSQL server binaries not found" >&2; return 1; }
     PG_DIR=$(mktemp -d /tmp/k2vs5017-pg.XXXXXX)
-    local port=$(( 20000 + RANDOM % 20000 ))
+    local port
     local run=()
     if [ "$(id -u)" -eq 0 ]; then
         # The server refuses to run as root.
@@ -49,9 +49,20 @@ start_postgres() {
     fi
     "${run[@]}" "$bin/initdb" -D "$PG_DIR/data" -U k2test -A trust --no-sync -E UTF8 >"$PG_DIR/initdb.log" 2>&1 \
         || { cat "$PG_DIR/initdb.log" >&2; return 1; }
-    "${run[@]}" "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
-        -o "-p $port -k $PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null \
-        || { cat "$PG_DIR/server.log" >&2; return 1; }
+    # Ports 20000-25799: apart from the VNC servers' (5900 and 25900-27899) and
+    # below the ports the system hands out to outgoing connections. A port
+    # another server holds, or takes first, means another try on another.
+    local tries=0
+    while :; do
+        port=$(( 20000 + RANDOM % 5800 ))
+        if ! (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null &&
+            "${run[@]}" "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
+                -o "-p $port -k $PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+            break
+        fi
+        tries=$(( tries + 1 ))
+        [ "$tries" -lt 10 ] || { cat "$PG_DIR/server.log" >&2; return 1; }
+    done
     PG_BIN=$bin
     PG_RUN=("${run[@]}")
     "${run[@]}" "$bin/createdb" -h 127.0.0.1 -p "$port" -U k2test k2test

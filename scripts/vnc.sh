@@ -16,10 +16,20 @@ serve_vnc() {
     # Loopback only, and the password for every connection: other local
     # accounts on a shared machine cannot drive the window.
     x11vnc -display "$VNC_DISPLAY" -localhost -rfbport "$port" -rfbauth "$VNC_DIR/passwd" \
-        -forever -quiet >/dev/null 2>&1 &
+        -forever >"$VNC_DIR/x11vnc.log" 2>&1 &
     VNC_PIDS="$VNC_PIDS $!"
-    for _ in $(seq 50); do
-        (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && return 0
+    local pid
+    for _ in $(seq 100); do
+        # x11vnc names its port once it listens; on a port another server
+        # holds it says so and listens elsewhere, which is no server of ours.
+        if grep -q '^PORT=' "$VNC_DIR/x11vnc.log" 2>/dev/null; then
+            grep -q 'Address already in use' "$VNC_DIR/x11vnc.log" && break
+            for pid in $VNC_PIDS; do
+                kill -0 "$pid" 2>/dev/null || break 2
+            done
+            (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && return 0
+            break
+        fi
         sleep 0.1
     done
     echo "The VNC server did not start" >&2

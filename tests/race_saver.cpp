@@ -7,6 +7,8 @@
 // race_saver edit ADDRESS CSID INVOICE_TYPE INVOICE SHOP AMOUNT START_MS
 // opens the settlement, waits for the start, sets one line's amount and saves:
 // prints "saved", "refused MESSAGE" or "error MESSAGE".
+// Each transaction's begin and end go to the error output as "span BEGIN_NS END_NS"
+// on the machine's monotonic clock, so a test can tell whether two desks overlapped.
 #include "cancellation.h"
 #include "connection.h"
 #include "drafts.h"
@@ -15,30 +17,64 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+qint64 now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Notes when the connection begins a transaction; span() prints it with the end.
+struct Spans {
+    qint64 begun = 0;
+    explicit Spans(Connection &c)
+    {
+        const QString begin = c.dialect().beginTransaction();
+        c.setStatementHook([this, begin](const QString &sql) {
+            if (sql == begin)
+                begun = now();
+        });
+    }
+    void span()
+    {
+        if (begun)
+            std::fprintf(stderr, "span %lld %lld\n", begun, now());
+        std::fflush(stderr);
+        begun = 0;
+    }
+};
+
 void waitFor(const char *start)
 {
     const qint64 at = QByteArray(start).toLongLong();
-    while (QDateTime::currentMSecsSinceEpoch() < at)
+    // Sleeps, then spins the last milliseconds, so the desks set off together.
+    while (at - QDateTime::currentMSecsSinceEpoch() > 3)
         QThread::msleep(1);
+    while (QDateTime::currentMSecsSinceEpoch() < at) { }
 }
 
 int cancel(Connection &c, char **argv)
 {
     const int csid = atoi(argv[3]);
+    Spans spans(c);
     waitFor(argv[4]);
     try {
         const auto outcome = Cancellation::cancel(
             c, DemoData::CompanyId, csid, QStringLiteral("race"), Drafts::audit());
+        spans.span();
         std::printf("%s\n",
             outcome == Cancellation::Outcome::Cancelled ? "cancelled" : "already cancelled");
     } catch (const SaveRefusal &r) {
+        spans.span();
         std::printf("refused %s\n", qPrintable(r.message()));
     } catch (const RuntimeError &e) {
+        spans.span();
         std::printf("error %s\n", qPrintable(e.description()));
     }
     return 0;
@@ -51,12 +87,19 @@ int edit(Connection &c, char **argv)
         SettlementDraft d = Reload::openForEdit(c, DemoData::CompanyId, csid);
         d.sessionDepartment = 1;
         d.mode = QStringLiteral("E");
+        Spans spans(c);
         waitFor(argv[8]);
         for (InvoiceLine &l : d.rows)
             if (l.invoiceType == QLatin1String(argv[4]) && l.invoiceId == atoi(argv[5]) &&
                 l.shopId == atoi(argv[6]))
                 l.settleAmount = *Money::parse(QString::fromLatin1(argv[7]));
-        SettlementWriter(c).save(d, Drafts::audit());
+        try {
+            SettlementWriter(c).save(d, Drafts::audit());
+        } catch (...) {
+            spans.span();
+            throw;
+        }
+        spans.span();
         std::printf("saved\n");
     } catch (const SaveRefusal &r) {
         std::printf("refused %s\n", qPrintable(r.message()));
@@ -86,6 +129,7 @@ int main(int argc, char **argv)
     const int receipt = atoi(argv[3]);
     const QString invoice = QString::fromLatin1(argv[4]);
     const QString amount = QString::fromLatin1(argv[5]);
+    Spans spans(c);
     waitFor(argv[6]);
     for (int i = 0; i < count; ++i) {
         Drafts::Draft draft(
@@ -96,10 +140,13 @@ int main(int argc, char **argv)
             Drafts::line("Central Shop", "SS", "1000000.00", amount, invoice.toInt(), "SSALES", 1));
         try {
             SettlementWriter(c).save(d, Drafts::audit());
+            spans.span();
             std::printf("saved %d %s\n", d.settlementId, qPrintable(d.settlementNo));
         } catch (const SaveRefusal &r) {
+            spans.span();
             std::printf("refused %s\n", qPrintable(r.message()));
         } catch (const RuntimeError &e) {
+            spans.span();
             std::printf("error %s\n", qPrintable(e.description()));
         }
         std::fflush(stdout);

@@ -8,12 +8,18 @@
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <ctime>
+#include <dlfcn.h>
 
 namespace {
 QAtomicInt counter;
@@ -227,4 +233,187 @@ QList<QStringList> runDesks(const QString &program, const QList<QStringList> &de
         delete p;
     }
     return outputs;
+}
+
+QList<DeskRun> runDesksTimed(const QString &program, const QList<QStringList> &desks)
+{
+    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
+    QList<QProcess *> running;
+    for (QStringList args : desks) {
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^@start$")), start);
+        auto *p = new QProcess;
+        p->start(program, args);
+        running << p;
+    }
+    QList<DeskRun> runs;
+    for (QProcess *p : running) {
+        DeskRun run;
+        if (!p->waitForFinished(120000))
+            run.lines << QStringLiteral("timeout");
+        run.lines << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line :
+            QString::fromUtf8(p->readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(u' ');
+            if (words.size() == 3 && words[0] == u"span")
+                run.spans.append({words[1].toLongLong(), words[2].toLongLong()});
+        }
+        runs << run;
+        delete p;
+    }
+    return runs;
+}
+
+bool desksOverlapped(const QList<DeskRun> &runs)
+{
+    if (runs.size() < 2)
+        return false;
+    for (const auto &[aBegin, aEnd] : runs[0].spans)
+        for (const auto &[bBegin, bEnd] : runs[1].spans)
+            if (aBegin < bEnd && bBegin < aEnd)
+                return true;
+    return false;
+}
+
+namespace {
+// sqlite3_busy_handler of the SQLite library that Qt's driver loaded.
+using BusyHandlerSetter = int (*)(void *, int (*)(void *, int), void *);
+BusyHandlerSetter busyHandlerSetter()
+{
+    static const BusyHandlerSetter setter = [] {
+        void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        return library ? reinterpret_cast<BusyHandlerSetter>(dlsym(library, "sqlite3_busy_handler"))
+                       : nullptr;
+    }();
+    return setter;
+}
+} // namespace
+
+void LockWaitProbe::attach(Connection &desk)
+{
+    desk.setStatementHook([this](const QString &sql) {
+        QMutexLocker lock(&m_mutex);
+        m_last = sql;
+    });
+    if (desk.dialect().isPostgres()) {
+        m_pid.storeRelease(desk.scalar(QStringLiteral("select pg_backend_pid()")).toInt());
+        return;
+    }
+    const QVariant handle = QSqlDatabase::database(desk.connectionName(), false).driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !busyHandlerSetter())
+        qFatal("The SQLite library of the driver cannot be reached");
+    busyHandlerSetter()(*static_cast<void *const *>(handle.data()), &LockWaitProbe::onBusy, this);
+}
+
+int LockWaitProbe::onBusy(void *probe, int count)
+{
+    static_cast<LockWaitProbe *>(probe)->noteWaiting(QString());
+    // As the desk's own busy time-out would: retry for about 20 s.
+    if (count >= 4000)
+        return 0;
+    QThread::msleep(5);
+    return 1;
+}
+
+void LockWaitProbe::noteWaiting(const QString &lockType)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_waiting.loadAcquire())
+        return;
+    m_waitedAt = m_last;
+    m_lockType = lockType;
+    m_waiting.storeRelease(1);
+}
+
+bool LockWaitProbe::waitUntilWaiting(Connection *observer, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!m_waiting.loadAcquire()) {
+        if (deadline.hasExpired())
+            return false;
+        const int pid = m_pid.loadAcquire();
+        if (observer && pid != 0) {
+            const QVariant type = observer->scalar(
+                QStringLiteral("select locktype from pg_locks where pid = ? and not granted"),
+                {pid});
+            if (!type.isNull()) {
+                noteWaiting(type.toString());
+                break;
+            }
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString LockWaitProbe::statement() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waitedAt;
+}
+
+QString LockWaitProbe::lockType() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lockType;
+}
+
+ModalWatcher::ModalWatcher(std::function<void(QWidget *)> action)
+    : m_action(std::move(action))
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isModal() && w->isVisible())
+            m_before << w;
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    m_timer.start();
+}
+
+ModalWatcher::~ModalWatcher()
+{
+    stop();
+}
+
+void ModalWatcher::stop()
+{
+    m_timer.stop();
+}
+
+void ModalWatcher::poll()
+{
+    // A window closed and shown again counts again.
+    m_handled.removeIf([](const QPointer<QWidget> &h) { return !h || !h->isVisible(); });
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || m_before.contains(w) || m_handled.contains(w))
+        return;
+    m_handled << w;
+    m_seen << w->objectName();
+    QPointer<QWidget> open(w);
+    if (m_action)
+        m_action(w);
+    if (!open || !open->isVisible())
+        return;
+    // Closed without the question a changed window asks.
+    if (auto *dialog = qobject_cast<QDialog *>(open.data()))
+        dialog->done(QDialog::Rejected);
+    else
+        open->close();
+}
+
+// Makes every transaction that writes an audit record fail at its COMMIT, as a
+// deferred check of the database would: a row that breaks a deferred foreign key.
+void refuseAtCommit(Connection &c)
+{
+    c.execute(QStringLiteral("create table commitparent (id integer primary key)"));
+    c.execute(QStringLiteral("create table commitguard (parent integer references "
+                             "commitparent (id) deferrable initially deferred)"));
+    if (c.dialect().isPostgres()) {
+        c.execute(QStringLiteral(
+            "create function commitguard_audit() returns trigger language plpgsql as "
+            "$$ begin insert into commitguard values (999); return new; end $$"));
+        c.execute(QStringLiteral("create trigger commitguard_audit after insert on auserauditing "
+                                 "for each row execute function commitguard_audit()"));
+    } else {
+        c.execute(QStringLiteral("create trigger commitguard_audit after insert on auserauditing "
+                                 "begin insert into commitguard values (999); end"));
+    }
 }

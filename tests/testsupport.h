@@ -3,11 +3,16 @@
 #include "connection.h"
 #include "messagebox.h"
 
+#include <QAtomicInt>
 #include <QList>
+#include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Fails the test with the driver's message when a statement throws.
 #define QVERIFY_SQL(statement)                                                                     \
@@ -90,3 +95,72 @@ private:
 // Desks as processes of their own, all starting at one moment: an argument
 // "@start" becomes that moment. Each desk's output, as lines.
 QList<QStringList> runDesks(const QString &program, const QList<QStringList> &desks);
+
+// Makes every transaction that writes an audit record fail at its COMMIT, as a
+// deferred check of the database would.
+void refuseAtCommit(Connection &connection);
+
+// A desk's run: its output lines, and when each of its transactions began and
+// ended, in nanoseconds of the machine's monotonic clock.
+struct DeskRun {
+    QStringList lines;
+    QList<std::pair<qint64, qint64>> spans;
+};
+
+// As runDesks, with each desk's transaction spans (the "span BEGIN END" lines
+// race_saver writes to its error output).
+QList<DeskRun> runDesksTimed(const QString &program, const QList<QStringList> &desks);
+
+// True when a transaction of the first desk and one of the second were open at
+// one moment: the second began before the first ended, and the other way round.
+bool desksOverlapped(const QList<DeskRun> &runs);
+
+// Sees a desk wait for a lock that another desk holds: SQLite's busy handler
+// called, or an ungranted lock of the desk's PostgreSQL session.
+class LockWaitProbe {
+public:
+    // On the desk's own thread, right after it opened `desk`; takes over its statement hook.
+    void attach(Connection &desk);
+    // From any other thread: true once the desk waits, false after `ms`. PostgreSQL's
+    // locks are read through `observer`, a connection of the calling thread.
+    bool waitUntilWaiting(Connection *observer, int ms = 20000);
+    // The desk's statement that waited, and on PostgreSQL the kind of lock it waited for.
+    QString statement() const;
+    QString lockType() const;
+
+private:
+    static int onBusy(void *probe, int count);
+    void noteWaiting(const QString &lockType);
+
+    mutable QMutex m_mutex;
+    QString m_last; // the desk's statement now running
+    QString m_waitedAt;
+    QString m_lockType;
+    QAtomicInt m_waiting;
+    QAtomicInt m_pid;
+};
+
+// Watches, while it lives, for modal windows that the code under test opens:
+// records each, runs `action` on it (which should only act and record, never
+// QCOMPARE), and closes it if it is still open, so a window that should not
+// have opened fails the test instead of blocking it in exec().
+class ModalWatcher {
+public:
+    explicit ModalWatcher(std::function<void(QWidget *)> action = {});
+    ~ModalWatcher();
+    ModalWatcher(const ModalWatcher &) = delete;
+    ModalWatcher &operator=(const ModalWatcher &) = delete;
+    // Object names of the modal windows seen, in the order they appeared.
+    QStringList seen() const { return m_seen; }
+    bool appeared() const { return !m_seen.isEmpty(); }
+    void stop();
+
+private:
+    void poll();
+
+    std::function<void(QWidget *)> m_action;
+    QList<QPointer<QWidget>> m_before; // modal already when the watch began
+    QList<QPointer<QWidget>> m_handled;
+    QStringList m_seen;
+    QTimer m_timer;
+};

@@ -299,12 +299,13 @@ void TestBrowser::newOpensTheEntryWindow()
     TestDatabase db(QStringLiteral("sqlite"));
     Browser b(db);
     QString opened;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher windows([&](QWidget *w) {
         opened = w->objectName() + u'|' + w->windowTitle() + u'|' + GStrMasterNewEditFlag;
         w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     });
     const QDateTime before = QDateTime::currentDateTime();
     b.button("cmdnew")->click();
+    QCOMPARE(windows.seen(), QStringList {"frmCust"});
     QCOMPARE(opened, QStringLiteral("frmCust|Customer Settlement|N"));
     QVERIFY(GObjUserAuditing->LoggedTime >= before.addSecs(-1));
     QVERIFY(b.form->isVisible());
@@ -319,21 +320,21 @@ void TestBrowser::keyboard()
     QTest::keyClick(b.button("cmdpreview"), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(b.grid()->hasFocus());
 
-    bool opened = false;
-    whenModalShows([&](QWidget *w) {
-        opened = true;
-        w->close();
-    });
-    QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(opened);
+    {
+        ModalWatcher windows;
+        QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(windows.seen(), QStringList {"frmCust"});
+    }
 
     // Without the right to create, Ctrl+Enter does nothing.
     b.button("cmdnew")->setEnabled(false);
     MessageRecorder messages;
     GStrMasterNewEditFlag.clear();
-    QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(QApplication::activeModalWidget() == nullptr ||
-        QApplication::activeModalWidget() == b.form.get());
+    {
+        ModalWatcher windows;
+        QTest::keyClick(b.grid(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(windows.seen(), QStringList());
+    }
     QCOMPARE(GStrMasterNewEditFlag, QString());
 
     // Enter in the sort column list moves on to the next control.
@@ -349,16 +350,20 @@ void TestBrowser::doubleClickEditsLiveRowsOnly()
     Browser b(db);
     GStrMasterNewEditFlag.clear();
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/4")));
-    b.form->flexMaster_DblClick();
+    {
+        ModalWatcher windows;
+        b.form->flexMaster_DblClick();
+        QCOMPARE(windows.seen(), QStringList());
+    }
     QCOMPARE(GStrMasterNewEditFlag, QString());
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
     b.grid()->setFocus();
     QString opened;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher windows([&](QWidget *w) {
         opened = w->findChild<QLineEdit *>(QStringLiteral("txtSettleNo"))->text();
-        w->close();
     });
     QTest::keyClick(b.grid(), Qt::Key_Return);
+    QCOMPARE(windows.seen(), QStringList {"frmCust"});
     QCOMPARE(GStrMasterNewEditFlag, QStringLiteral("E"));
     QCOMPARE(opened, QStringLiteral("ST/9"));
 }

@@ -102,6 +102,8 @@ private slots:
     void reasonDialogClosedByTheWindowButton();
     void deleteFromTheBrowser_data();
     void deleteFromTheBrowser();
+    void deleteAfterAnotherDeskCancelled_data() { engines(); }
+    void deleteAfterAnotherDeskCancelled();
 
 private:
     static void engines()
@@ -201,16 +203,24 @@ void TestCancel::faultAtEachStep_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("routine");
+    // "database": the statement fails; "overflow": an amount overflows there;
+    // "deferred": a check the database makes at COMMIT refuses.
+    QTest::addColumn<QString>("fault");
     for (const QString &e : TestDatabase::engines()) {
-        auto row = [&](const char *name, const char *statement, const char *routine) {
+        auto row = [&](const char *name, const char *statement, const char *routine,
+                       const char *fault = "database") {
             QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)))
-                << e << QString::fromLatin1(statement) << QString::fromLatin1(routine);
+                << e << QString::fromLatin1(statement) << QString::fromLatin1(routine)
+                << QString::fromLatin1(fault);
         };
         row("header", "update CustomerSettlementHeader set cancelled", "CmdDelete_Click ");
         row("first reversal", "update LosAccountsInvoiceHeader", "Dividozoriupdate");
         row("export reversal", "update losexportheader", "Dividozoriupdate");
         row("last reversal", "update losTenantServiceBillHeader", "Dividozoriupdate");
         row("audit record", "insert into auserauditing", "CmdDelete_Click ");
+        row("commit", "COMMIT", "CmdDelete_Click ");
+        row("commit refused by a deferred check", "", "CmdDelete_Click ", "deferred");
+        row("amount overflow", "update losexportheader", "Dividozoriupdate", "overflow");
     }
 }
 
@@ -219,57 +229,68 @@ void TestCancel::faultAtEachStep()
     QFETCH(QString, engine);
     QFETCH(QString, statement);
     QFETCH(QString, routine);
+    QFETCH(QString, fault);
     TestDatabase db(engine);
     Connection &c = db.connection();
     const qint32 id = saved(c, everyKind());
+    if (fault == u"deferred")
+        QVERIFY_SQL(refuseAtCommit(c));
     const QStringList before = snapshot(c);
     c.setStatementHook([&](const QString &sql) {
-        if (sql.startsWith(statement, Qt::CaseInsensitive))
-            throw DbError(
-                DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
+        if (statement.isEmpty() || !sql.startsWith(statement, Qt::CaseInsensitive))
+            return;
+        if (fault == u"overflow")
+            throw std::overflow_error("amount out of range");
+        throw DbError(
+            DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
     });
     try {
         Cancellation::cancel(c, 1, id, QStringLiteral("reason"), Drafts::audit());
         QFAIL("the cancellation went through");
     } catch (const SaveFailure &f) {
         QCOMPARE(f.routine(), routine);
-        QCOMPARE(f.description(), QStringLiteral("injected fault"));
+        if (fault == u"database")
+            QCOMPARE(f.description(), QStringLiteral("injected fault"));
+        else if (fault == u"deferred")
+            QCOMPARE(f.number(), DbErrorNumber::IntegrityViolation);
+        else
+            QCOMPARE(f.number(), ErrorNumber::Overflow);
     }
     c.setStatementHook({});
     QVERIFY(!c.inTransaction());
     QCOMPARE(snapshot(c), before);
+    if (fault == u"deferred")
+        QVERIFY_SQL(c.execute(QStringLiteral("drop trigger commitguard_audit") +
+            (c.dialect().isPostgres() ? QStringLiteral(" on auserauditing") : QString())));
     // Nothing half done: the next try goes through whole.
     QCOMPARE(Cancellation::cancel(c, 1, id, QStringLiteral("reason"), Drafts::audit()),
         Cancellation::Outcome::Cancelled);
     QCOMPARE(findings(c), QStringList());
 }
 
-namespace {
-// race_saver MODE ADDRESS ... START (see race_saver.cpp), all desks at once.
-QStringList race(const QList<QStringList> &desks)
-{
-    QList<QStringList> withStart;
-    for (const QStringList &args : desks)
-        withStart << (QStringList(args) << QStringLiteral("@start"));
-    QStringList lines;
-    for (const QStringList &desk : runDesks(QStringLiteral(RACE_SAVER), withStart))
-        lines << desk;
-    lines.sort();
-    return lines;
-}
-} // namespace
-
 void TestCancel::twoDesksCancelOnce()
 {
     QFETCH(QString, engine);
-    TestDatabase db(engine);
-    Connection &c = db.connection();
-    const QList<Money> before = settledAmounts(c);
-    const QString id = QString::number(saved(c, everyKind()));
-    const QStringList args {QStringLiteral("cancel"), db.address(), id};
-    QCOMPARE(race({args, args}), (QStringList {"already cancelled", "cancelled"}));
-    QCOMPARE(settledAmounts(c), before);
-    QCOMPARE(findings(c), QStringList());
+    // Again on a fresh database until the two cancellations overlapped: one
+    // after the other they would pass without the company lock.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        TestDatabase db(engine);
+        Connection &c = db.connection();
+        const QList<Money> before = settledAmounts(c);
+        const QString id = QString::number(saved(c, everyKind()));
+        const QStringList args {
+            QStringLiteral("cancel"), db.address(), id, QStringLiteral("@start")};
+        const QList<DeskRun> runs = runDesksTimed(QStringLiteral(RACE_SAVER), {args, args});
+        if (!desksOverlapped(runs))
+            continue;
+        QStringList lines = runs[0].lines + runs[1].lines;
+        lines.sort();
+        QCOMPARE(lines, (QStringList {"already cancelled", "cancelled"}));
+        QCOMPARE(settledAmounts(c), before);
+        QCOMPARE(findings(c), QStringList());
+        return;
+    }
+    QFAIL("the desks' cancellations never overlapped");
 }
 
 void TestCancel::checkFindsADifference()
@@ -458,14 +479,11 @@ void TestCancel::deleteFromTheBrowser()
     MessageRecorder recorder;
     if (answer)
         recorder.answer(QMessageBox::StandardButton(answer));
-    bool reasonShown = false;
-    if (!typed.isNull())
-        whenModalShows([&](QWidget *w) {
-            reasonShown = w->objectName() == u"frmcancel";
-            auto *text = w->findChild<QLineEdit *>(QStringLiteral("txtcanreason"));
+    ModalWatcher reason([&](QWidget *w) {
+        if (auto *text = w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")))
             QTest::keyClicks(text, typed);
-            w->close();
-        });
+        w->close();
+    });
     // Delete is disabled on a frozen row; the handler still refuses on its own.
     auto *deleteButton = form.findChild<QPushButton *>(QStringLiteral("CmdDelete"));
     if (deleteButton->isEnabled())
@@ -476,7 +494,8 @@ void TestCancel::deleteFromTheBrowser()
     QCOMPARE(recorder.texts(), messages);
     if (answer)
         QCOMPARE(recorder.messages[0].defaultButton, QMessageBox::No);
-    QCOMPARE(reasonShown, !typed.isNull());
+    reason.stop();
+    QCOMPARE(reason.seen(), typed.isNull() ? QStringList() : QStringList {"frmcancel"});
     QCOMPARE(grid->row(), r);
     // The commands as the row now stands, whatever was answered.
     QVERIFY(form.findChild<QPushButton *>(QStringLiteral("CmdEdit"))->isEnabled());
@@ -504,6 +523,65 @@ void TestCancel::deleteFromTheBrowser()
     QVERIFY(!c.inTransaction());
 }
 
+void TestCancel::deleteAfterAnotherDeskCancelled()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const QList<Money> before = settledAmounts(c);
+    const qint32 id = saved(c, everyKind()); // ST/11
+    db.makeSession();
+    FrmMaster form;
+    form.Form_Load();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FlexGrid *grid = form.grid();
+    int r = 1;
+    while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/11")
+        ++r;
+    QVERIFY(r < grid->rows());
+    grid->selectWholeRow(r);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("No"));
+
+    // Another desk cancels it while this browser still shows it live.
+    auto other = db.openAnother();
+    QCOMPARE(Cancellation::cancel(*other, 1, id, QStringLiteral("other desk"), Drafts::audit()),
+        Cancellation::Outcome::Cancelled);
+    const QStringList afterOther = snapshot(c);
+
+    MessageRecorder recorder;
+    recorder.answer(QMessageBox::Yes);
+    ModalWatcher reason([](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")), "Paid twice");
+        w->findChild<QPushButton *>(QStringLiteral("cmdok"))->click();
+    });
+    form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->click();
+    QCOMPARE(reason.seen(), QStringList {"frmcancel"});
+    QCOMPARE(recorder.texts(),
+        (QStringList {"Are you sure you want to delete the entry - 'ST/11' ?",
+            "This settlement was already cancelled at another desk; nothing was changed."}));
+    // The other desk's reason is kept, the amounts were given back once.
+    QCOMPARE(snapshot(c), afterOther);
+    QCOMPARE(dump(c,
+                 QStringLiteral("select cancelled, cancelledremarks from customersettlementheader "
+                                "where csid = ? and companyid = 1"),
+                 {id}),
+        QStringList {"1|other desk"});
+    QCOMPARE(settledAmounts(c), before);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from auserauditing where recordid = ? and "
+                                     "mode = 'D'"),
+                  {id})
+                 .toInt(),
+        1);
+    QCOMPARE(findings(c), QStringList());
+    // The row shows what the other desk did.
+    QCOMPARE(grid->row(), r);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+    QCOMPARE(grid->rowForeColor(r), QColor(255, 0, 0));
+    QVERIFY(!form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->isEnabled());
+    QVERIFY(!c.inTransaction());
+}
+
 void TestCancel::dataInUse()
 {
     TestDatabase db(QStringLiteral("sqlite"));
@@ -527,12 +605,13 @@ void TestCancel::dataInUse()
     });
     MessageRecorder recorder;
     recorder.answer(QMessageBox::Yes);
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher reason([&](QWidget *w) {
         QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")), "Paid twice");
         w->close();
     });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("key held elsewhere")));
     form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->click();
+    QCOMPARE(reason.seen(), QStringList {"frmcancel"});
     c.setStatementHook({});
     QCOMPARE(recorder.texts().size(), 3);
     QCOMPARE(recorder.texts()[1], QStringLiteral("Data in Use"));

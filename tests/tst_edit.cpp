@@ -56,18 +56,15 @@ struct Browser {
         return form->findChild<QPushButton *>(QLatin1String(name));
     }
     // Clicks Edit; `work` runs in the entry window, which is closed afterwards
-    // unless `work` closed it.
-    void edit(const std::function<void(frmCust *)> &work)
+    // unless `work` closed it. The modal windows that opened, by name.
+    QStringList edit(const std::function<void(frmCust *)> &work)
     {
-        whenModalShows([work](QWidget *w) {
-            auto *entry = qobject_cast<frmCust *>(w);
-            if (entry)
+        ModalWatcher windows([work](QWidget *w) {
+            if (auto *entry = qobject_cast<frmCust *>(w))
                 work(entry);
-            // Closed without the question a changed window asks.
-            if (w->isVisible())
-                static_cast<QDialog *>(w)->done(QDialog::Rejected);
         });
         button("CmdEdit")->click();
+        return windows.seen();
     }
     std::unique_ptr<FrmMaster> form;
 };
@@ -99,8 +96,9 @@ Shown read(frmCust *f)
     s.total = f->txtSettleSum->text();
     s.settleDate = f->dtpSettleDate->date().toString(Qt::ISODate);
     for (const InvoiceLine &l : f->invoiceList()->listModel()->rows())
-        s.rows << QStringLiteral("%1 %2 %3 %4")
-                      .arg(l.invoiceType, l.invoiceNo, TextForms::amount(l.settleAmount))
+        s.rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                      .arg(l.invoiceType, l.invoiceNo, l.invoiceDate.toString(Qt::ISODate),
+                          TextForms::amount(l.invoiceAmount), TextForms::amount(l.settleAmount))
                       .arg(l.shopId);
     s.ok = f->cmdOk->isEnabled();
     s.list = f->invoiceList()->isEnabled();
@@ -179,10 +177,15 @@ void TestEdit::opensEachSourceKind_data()
     QTest::addColumn<QString>("shop");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("document");
-    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("receiptAmount");
+    QTest::addColumn<QStringList>("rows"); // kind, number, date, open, settled, shop
     QTest::addColumn<QString>("total");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("list");
+    // Dates before the freeze date are moved to 10/11/2026 (below). Each invoice shows
+    // what is open on it apart from this settlement, the source what it holds
+    // apart from it (as the suite's text reads it).
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
@@ -191,37 +194,63 @@ void TestEdit::opensEachSourceKind_data()
                                 << "Adriatic Foods"
                                 << ""
                                 << "optReceipts"
-                                << "RV101" << 1 << "200.00" << true << true;
+                                << "RV101"
+                                << "2026-11-10"
+                                << "2117" << QStringList {"SSALES SS903 2026-04-03 857.71 200.00 1"}
+                                << "200.00" << true << true;
         *row("credit note") << e << "ST/2"
                             << "Cedar Pharmacy"
                             << ""
                             << "optCreditnote"
-                            << "CN205" << 2 << "425.24" << true << true;
+                            << "CN205"
+                            << "2026-11-10"
+                            << "503.50"
+                            << QStringList {"HSERVICE HS603 2026-02-24 349.99 349.99 0",
+                                   "HDEBIT DN206 2026-03-06 75.25 75.25 0"}
+                            << "425.24" << true << true;
         *row("shop credit note") << e << "RT/1"
                                  << "Blue Line Hotels"
                                  << "Harbour Shop"
                                  << "optshopcreditnote"
-                                 << "SCN302" << 1 << "100.00" << true << true;
+                                 << "SCN302"
+                                 << "2026-11-10"
+                                 << "301"
+                                 << QStringList {"SSERVICE SA910 2026-03-30 1219.08 100.00 2"}
+                                 << "100.00" << true << true;
         *row("special return") << e << "RT/2"
                                << "Delta Marine"
                                << "Harbour Shop"
                                << "optsplno"
-                               << "SPR404" << 1 << "120.00" << true << true;
-        *row("goods return, frozen") << e << "ST/3"
-                                     << "Evergreen Farms"
-                                     << "Central Shop"
-                                     << "optGoodsReturn"
-                                     << "GRN505" << 1 << "190.40" << false << true;
+                               << "SPR404"
+                               << "2026-11-10"
+                               << "420.75" << QStringList {"UTB UB932 2026-05-01 502.84 120.00 2"}
+                               << "120.00" << true << true;
+        *row("goods return, frozen")
+            << e << "ST/3"
+            << "Evergreen Farms"
+            << "Central Shop"
+            << "optGoodsReturn"
+            << "GRN505"
+            << "2026-11-02"
+            << "190.4" << QStringList {"RBI RB939 2026-04-27 588.32 190.40 1"} << "190.40" << false
+            << true;
         *row("cancelled") << e << "ST/4"
                           << "Granite Builders"
                           << ""
                           << "optReceipts"
-                          << "RV107" << 1 << "500.00" << false << false;
+                          << "RV107"
+                          << "2026-11-20"
+                          << "2620.75" << QStringList {"SSALES SS951 2026-04-09 861.62 500.00 1"}
+                          << "500.00" << false << false;
         *row("head-office fine") << e << "ST/9"
                                  << "Fjord Logistics"
                                  << ""
                                  << "optReceipts"
-                                 << "RV106" << 1 << "150.50" << true << true;
+                                 << "RV106"
+                                 << "2026-12-03"
+                                 << "2603.5"
+                                 << QStringList {"FINE FN811 2026-03-24 150.50 150.50 0"}
+                                 << "150.50" << true << true;
     }
 }
 
@@ -233,7 +262,9 @@ void TestEdit::opensEachSourceKind()
     QFETCH(QString, shop);
     QFETCH(QString, option);
     QFETCH(QString, document);
-    QFETCH(int, rows);
+    QFETCH(QString, date);
+    QFETCH(QString, receiptAmount);
+    QFETCH(QStringList, rows);
     QFETCH(QString, total);
     QFETCH(bool, ok);
     QFETCH(bool, list);
@@ -251,7 +282,7 @@ void TestEdit::opensEachSourceKind()
     MessageRecorder messages;
     const QStringList before = snapshot(db.connection());
     Shown s;
-    b.edit([&](frmCust *f) { s = read(f); });
+    QCOMPARE(b.edit([&](frmCust *f) { s = read(f); }), QStringList {"frmCust"});
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(s.number, number);
     QVERIFY2(QRegularExpression(QRegularExpression::escape(customer) + "--->(USD|EUR)$")
@@ -261,7 +292,9 @@ void TestEdit::opensEachSourceKind()
     QCOMPARE(s.shop, shop);
     QCOMPARE(s.option, option);
     QCOMPARE(s.document, document);
-    QCOMPARE(s.rows.size(), rows);
+    QCOMPARE(s.settleDate, date);
+    QCOMPARE(s.receiptAmount, receiptAmount);
+    QCOMPARE(s.rows, rows);
     QCOMPARE(s.total, total);
     QCOMPARE(s.ok, ok);
     QCOMPARE(s.list, list);
@@ -299,7 +332,7 @@ void TestEdit::roundTrip()
         for (int i = 0; i < 3; ++i)
             messages.answer(QMessageBox::Yes);
         QString shownTotal;
-        b.edit([&](frmCust *f) {
+        const QStringList opened = b.edit([&](frmCust *f) {
             InvoiceListModel *model = f->invoiceList()->listModel();
             for (int r = 0; r < model->rows().size(); ++r)
                 if (model->rows()[r].invoiceNo == u"SS935")
@@ -307,6 +340,7 @@ void TestEdit::roundTrip()
             f->cmdOk->click();
             shownTotal = f->txtSettleSum->text();
         });
+        QCOMPARE(opened, QStringList {"frmCust"});
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'|')));
         const Money total = m("40.00") + m(amount);
         QCOMPARE(shownTotal, TextForms::amount(total));
@@ -317,12 +351,13 @@ void TestEdit::roundTrip()
     // Then cancelled from the browser.
     MessageRecorder messages;
     messages.answer(QMessageBox::Yes);
-    whenModalShows([](QWidget *w) {
+    ModalWatcher reason([](QWidget *w) {
         QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")),
             QStringLiteral("Round trip"));
         w->findChild<QPushButton *>(QStringLiteral("cmdok"))->click();
     });
     b.button("CmdDelete")->click();
+    QCOMPARE(reason.seen(), QStringList {"frmcancel"});
     QCOMPARE(Consistency::check(c).lines(), QStringList());
     QCOMPARE(sourceOpen(), receipt);
     QCOMPARE(settledSales(), salesBefore);
@@ -364,7 +399,7 @@ void TestEdit::refusedAfterAnotherDesk()
         messages.answer(QMessageBox::Yes);
     QStringList afterOther;
     bool stillOpen = false;
-    b.edit([&](frmCust *f) {
+    const QStringList opened = b.edit([&](frmCust *f) {
         // The other desk acts while this window is open.
         if (cancelIt) {
             Cancellation::cancel(
@@ -381,6 +416,7 @@ void TestEdit::refusedAfterAnotherDesk()
         f->cmdOk->click();
         stillOpen = f->isVisible();
     });
+    QCOMPARE(opened, QStringList {"frmCust"});
     QVERIFY(messages.texts().contains(message));
     QVERIFY(stillOpen);
     QCOMPARE(snapshot(c), afterOther);
@@ -391,26 +427,34 @@ void TestEdit::refusedAfterAnotherDesk()
 void TestEdit::editAndCancelFromTwoProcesses()
 {
     QFETCH(QString, engine);
-    TestDatabase db(engine);
-    Connection &c = db.connection();
-    const QStringList settledBefore = dump(
-        c, QStringLiteral("select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1"));
-    SettlementDraft created = Drafts::evergreen();
-    SettlementWriter(c).save(created, Drafts::audit());
-    const QString id = QString::number(created.settlementId);
-    const QList<QStringList> desks = runDesks(QStringLiteral(RACE_SAVER),
-        {{"edit", db.address(), id, "SSALES", "935", "1", "77.00", "@start"},
-            {"cancel", db.address(), id, "@start"}});
-    const QString edited = desks[0].join(u'\n');
-    const QString cancelled = desks[1].join(u'\n');
-    QCOMPARE(cancelled, QStringLiteral("cancelled"));
-    // Saved first and then cancelled, or refused as cancelled meanwhile.
-    QVERIFY2(edited == u"saved" || edited.startsWith(u"refused Settlement "), qPrintable(edited));
-    QCOMPARE(
-        dump(c,
-            QStringLiteral("select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1")),
-        settledBefore);
-    QCOMPARE(Consistency::check(c).lines(), QStringList());
+    // Again on a fresh database until the edit and the cancellation overlapped.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        TestDatabase db(engine);
+        Connection &c = db.connection();
+        const QStringList settledBefore = dump(c,
+            QStringLiteral("select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1"));
+        SettlementDraft created = Drafts::evergreen();
+        SettlementWriter(c).save(created, Drafts::audit());
+        const QString id = QString::number(created.settlementId);
+        const QList<DeskRun> desks = runDesksTimed(QStringLiteral(RACE_SAVER),
+            {{"edit", db.address(), id, "SSALES", "935", "1", "77.00", "@start"},
+                {"cancel", db.address(), id, "@start"}});
+        if (!desksOverlapped(desks))
+            continue;
+        const QString edited = desks[0].lines.join(u'\n');
+        const QString cancelled = desks[1].lines.join(u'\n');
+        QCOMPARE(cancelled, QStringLiteral("cancelled"));
+        // Saved first and then cancelled, or refused as cancelled meanwhile.
+        QVERIFY2(
+            edited == u"saved" || edited.startsWith(u"refused Settlement "), qPrintable(edited));
+        QCOMPARE(dump(c,
+                     QStringLiteral(
+                         "select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1")),
+            settledBefore);
+        QCOMPARE(Consistency::check(c).lines(), QStringList());
+        return;
+    }
+    QFAIL("the edit and the cancellation never overlapped");
 }
 
 void TestEdit::listThatCouldNotBeRead_data()
@@ -426,18 +470,18 @@ void TestEdit::listThatCouldNotBeRead_data()
         };
         // ST/10 settles SS903 of the Central Shop (150.25) and PV701 (150.00).
         *row("the shops' view hides an invoice")
-            << e << "hide" << QStringList {"payment PV701 150.00 0"}
+            << e << "hide" << QStringList {"payment PV701 2026-03-14 150.00 150.00 0"}
             << "Not listed, and kept in the settlement as saved: SS903 at Central Shop (150.25)."
             << "";
         const QString unreadable = QStringLiteral(
             "Not every invoice of this settlement could be read, so it can be viewed but not "
             "saved. Close it and open it again.");
         *row("the shops' view is missing") << e << "drop view"
-                                           << QStringList {"payment PV701 "
+                                           << QStringList {"payment PV701 2026-03-14 150.00 "
                                                            "150.00 0"}
                                            << unreadable << "PopulateShopSettlements";
         *row("a table the desk may not read")
-            << e << "deny" << QStringList {"SSALES SS903 150.25 1"} << unreadable
+            << e << "deny" << QStringList {"SSALES SS903 2026-04-03 807.96 150.25 1"} << unreadable
             << "PopulateSettlements";
     }
 }
@@ -522,7 +566,9 @@ void TestEdit::reopenedRowsStayTicked()
         total = f->txtSettleSum->text();
     });
     QCOMPARE(ticks, (QStringList {"ticked", "ticked"}));
-    QCOMPARE(after, (QStringList {"payment PV701 0.00 0", "SSALES SS903 150.25 1"}));
+    QCOMPARE(after,
+        (QStringList {
+            "payment PV701 2026-03-14 150.00 0.00 0", "SSALES SS903 2026-04-03 807.96 150.25 1"}));
     QCOMPARE(total, QStringLiteral("150.25"));
 }
 
@@ -546,7 +592,7 @@ void TestEdit::headerWithoutSource()
     });
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(documents, QString());
-    QCOMPARE(s.rows, QStringList {"SSALES SS903 200.00 1"});
+    QCOMPARE(s.rows, QStringList {"SSALES SS903 2026-04-03 857.71 200.00 1"});
     QCOMPARE(s.total, QStringLiteral("200.00"));
     // The reference date is left as the window had it.
     QCOMPARE(refDate, QDate(2000, 1, 1));

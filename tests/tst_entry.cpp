@@ -103,17 +103,11 @@ void TestEntry::procedure()
     QCOMPARE(one.size(), 12);
     QCOMPARE(one.first(), QStringLiteral("HSERVICE HS601 249.99"));
     QVERIFY(!one.join(u',').contains(u"PV701"));
-    QCOMPARE(one.filter(QStringLiteral("SS903")).first(),
-        QStringLiteral("SSALES SS903 ") +
-            TextForms::amount(TextForms::toMoney(
-                c.scalar(QStringLiteral("select ihinvoiceamount - 350.25 from losinvoiceheader "
-                                        "where ihinvoiceid = 903")))));
-    // A cancelled settlement's share is not taken off.
+    // SS903 of 1007.96 less ST/1's 200.00 and ST/10's 150.25.
+    QCOMPARE(one.filter(QStringLiteral("SS903")).first(), QStringLiteral("SSALES SS903 657.71"));
+    // A cancelled settlement's share is not taken off: ST/4 had taken 500.00 of SS951's 861.62.
     const QString granite = rowsFor(7, 0).filter(QStringLiteral("SS951")).value(0);
-    QCOMPARE(granite,
-        QStringLiteral("SSALES SS951 ") +
-            TextForms::amount(TextForms::toMoney(c.scalar(QStringLiteral(
-                "select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 951")))));
+    QCOMPARE(granite, QStringLiteral("SSALES SS951 861.62"));
     // What a live receipt voucher received is taken off; a cancelled one's is not.
     c.execute(
         QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
@@ -489,18 +483,21 @@ void TestEntry::manualTicksAndSums()
     e.form->optManual->click();
     QCOMPARE(e.form->txtSettleSum->text(), QString());
     QVERIFY(m->ticks().indexOf(true) < 0);
+    // Row 1 is debit note DN210 of 75.25; a tick settles it whole.
     m->setTicked(1, true);
-    QCOMPARE(m->rows()[1].settleAmount, m->rows()[1].invoiceAmount);
-    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(m->rows()[1].invoiceAmount));
+    QCOMPARE(m->rows()[1].settleAmount, *Money::parse(u"75.25"));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("75.25"));
     m->setTicked(1, false);
     QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("0.00"));
 
-    // Tool tips of the clicked row.
-    e.form->lvwInvoice_ItemClick(2);
-    QCOMPARE(m->index(2, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(),
-        m->rows()[2].location);
-    QCOMPARE(m->index(2, InvoiceListModel::InvoiceAmount).data(Qt::ToolTipRole).toString(),
-        TextForms::toolTipAmount(m->rows()[2].invoiceAmount));
+    // Tool tips of the clicked row: SA934 of Central Shop, 1209.46 open.
+    e.form->lvwInvoice_ItemClick(5);
+    QCOMPARE(m->index(5, InvoiceListModel::Location).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("Central Shop"));
+    QCOMPARE(m->index(5, InvoiceListModel::InvoiceAmount).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("1,209.46"));
+    QCOMPARE(m->index(5, InvoiceListModel::InvoiceNo).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("SA934"));
 }
 
 void TestEntry::columnSort()
@@ -509,23 +506,30 @@ void TestEntry::columnSort()
     Entry e(db);
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     InvoiceListModel *m = e.list();
+    // Evergreen Farms' documents by date, oldest first, from the demo data.
+    const QStringList byDate {"26/02/2026", "08/03/2026", "18/03/2026", "23/03/2026", "28/03/2026",
+        "02/04/2026", "07/04/2026", "12/04/2026", "17/04/2026", "22/04/2026", "27/04/2026",
+        "02/05/2026", "07/05/2026"};
     e.form->lvwInvoice_ColumnClick(4);
     QCOMPARE(m->headerIcon(3), InvoiceListModel::Up);
-    QStringList dates = e.column(InvoiceListModel::InvoiceDate);
-    QCOMPARE(TextForms::fromDateText(dates.first()), QDate(2026, 2, 26));
+    QCOMPARE(e.column(InvoiceListModel::InvoiceDate), byDate);
+    QCOMPARE(TextForms::fromDateText(byDate.first()), QDate(2026, 2, 26));
     e.form->lvwInvoice_ColumnClick(4);
     QCOMPARE(m->headerIcon(3), InvoiceListModel::Down);
-    dates = e.column(InvoiceListModel::InvoiceDate);
-    QVERIFY(TextForms::fromDateText(dates.first()) > TextForms::fromDateText(dates.last()));
+    QStringList newestFirst = byDate;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    QCOMPARE(e.column(InvoiceListModel::InvoiceDate), newestFirst);
     e.form->lvwInvoice_ColumnClick(2);
     QCOMPARE(m->headerIcon(3), InvoiceListModel::NoIcon);
     QCOMPARE(m->headerIcon(1), InvoiceListModel::Up);
-    // Amounts sort as numbers.
+    // Amounts sort as numbers: as text 1016.63 would come before 25.75.
     e.form->lvwInvoice_ColumnClick(5);
-    QList<Money> amounts;
-    for (const QString &a : e.column(InvoiceListModel::InvoiceAmount))
-        amounts << TextForms::read(a);
-    QVERIFY(std::is_sorted(amounts.begin(), amounts.end()));
+    QCOMPARE(e.column(InvoiceListModel::InvoiceNo),
+        (QStringList {"FN810", "DN210", "PV705", "FN809", "HS605", "RB939", "SP936", "SDN933",
+            "EX938", "UB940", "SB937", "SA934", "SS935"}));
+    QCOMPARE(e.column(InvoiceListModel::InvoiceAmount),
+        (QStringList {"25.75", "75.25", "150.00", "150.50", "349.99", "397.92", "595.30", "666.31",
+            "777.79", "778.01", "1016.63", "1209.46", "1293.91"}));
     // Headers after the sixth do not sort.
     const QStringList before = e.column(InvoiceListModel::InvoiceId);
     e.form->lvwInvoice_ColumnClick(7);
@@ -620,9 +624,10 @@ void TestEntry::popupNavigation()
     QVERIFY(count > 3);
     QStringList seen;
     e.form->invoiceList()->selectRow(0);
-    whenModalShows([&](QWidget *w) {
+    QString title;
+    ModalWatcher popup([&](QWidget *w) {
         auto *p = qobject_cast<frmPopup *>(w);
-        QCOMPARE(p->windowTitle(), QStringLiteral("Settlements"));
+        title = p->windowTitle();
         seen << p->txtInvNo->text() + QLatin1Char('|') + p->txtInvAmt->text() + QLatin1Char('|') +
                 p->txtSetAmt->text();
         p->cmdPrev->click();
@@ -642,23 +647,21 @@ void TestEntry::popupNavigation()
         p->cmdCancel->click();
     });
     e.form->lvwInvoice_DblClick();
-    QCOMPARE(seen.size(), 6);
-    QCOMPARE(seen[0],
-        e.list()->rows()[0].invoiceNo + QLatin1Char('|') +
-            TextForms::amount(e.list()->rows()[0].invoiceAmount) + QStringLiteral("|0.00"));
-    QCOMPARE(seen[1], QStringLiteral("0-N"));
-    QCOMPARE(seen[2], QString::number(count - 1) + QStringLiteral("F-"));
-    QCOMPARE(seen[3], QString::number(count - 1) + QStringLiteral("P-"));
-    QCOMPARE(seen[4], QStringLiteral("0-L"));
-    QCOMPARE(seen[5], QStringLiteral("1|") + e.list()->rows()[1].invoiceNo);
+    popup.stop();
+    QCOMPARE(popup.seen(), QStringList {"frmPopup"});
+    QCOMPARE(title, QStringLiteral("Settlements"));
+    // Evergreen Farms' list: HS605 349.99 first, DN210 second, 13 rows.
+    QCOMPARE(count, 13);
+    QCOMPARE(seen, (QStringList {"HS605|349.99|0.00", "0-N", "12F-", "12P-", "0-L", "1|DN210"}));
 
     // Automatic mode, or OK disabled: nothing opens.
+    ModalWatcher nothing;
     e.form->optAuto->click();
     e.form->lvwInvoice_DblClick();
     e.form->optManual->click();
     e.form->cmdOk->setEnabled(false);
     e.form->lvwInvoice_DblClick();
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(nothing.seen(), QStringList());
 }
 
 void TestEntry::popupAmounts()
@@ -667,47 +670,55 @@ void TestEntry::popupAmounts()
     Entry e(db);
     MessageRecorder messages;
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    // The last two rows of Evergreen Farms' list: UB940 778.01, FN810 25.75.
     const int last = e.list()->rowCount() - 1;
-    const Money lastAmount = e.list()->rows()[last].invoiceAmount;
+    QCOMPARE(last, 12);
     e.form->invoiceList()->selectRow(last - 1);
+    QStringList seen;
     bool closedAtEnd = false;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher popup([&](QWidget *w) {
         auto *p = qobject_cast<frmPopup *>(w);
         // Too much: refused, nothing stored.
         p->txtSetAmt->setText(QStringLiteral("999999"));
         p->cmdOk->click();
-        QCOMPARE(messages.texts().last(),
-            QStringLiteral("Settlement amount can't be greater than invoice amount"));
-        QCOMPARE(e.list()->rows()[last - 1].settleAmount, *Money::parse(u"0.00"));
+        seen << messages.texts().value(messages.texts().size() - 1)
+             << TextForms::amount(e.list()->rows()[last - 1].settleAmount);
         // Keys: letters and a third decimal are refused.
         p->txtSetAmt->clear();
         p->txtSetAmt->setFocus();
         QTest::keyClicks(p->txtSetAmt, QStringLiteral("1x2.345"));
-        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("12.34"));
+        seen << p->txtSetAmt->text();
         p->cmdOk->click();
-        QCOMPARE(e.list()->rows()[last - 1].settleAmount, *Money::parse(u"12.34"));
-        QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("12.34"));
+        seen << TextForms::amount(e.list()->rows()[last - 1].settleAmount)
+             << e.form->txtSettleSum->text();
         // It moved on to the last row; equal to the invoice amount is accepted and closes.
-        QCOMPARE(e.form->invoiceList()->selectedRow(), last);
-        p->txtSetAmt->setText(TextForms::amount(lastAmount));
+        seen << QString::number(e.form->invoiceList()->selectedRow()) << p->txtInvNo->text();
+        p->txtSetAmt->setText(QStringLiteral("25.75"));
         p->cmdOk->click();
         closedAtEnd = !p->isVisible();
     });
     e.form->lvwInvoice_DblClick();
+    popup.stop();
+    QCOMPARE(popup.seen(), QStringList {"frmPopup"});
+    QCOMPARE(seen,
+        (QStringList {"Settlement amount can't be greater than invoice amount", "0.00", "12.34",
+            "12.34", "12.34", "12", "FN810"}));
     QVERIFY(closedAtEnd);
-    QCOMPARE(e.list()->rows()[last].settleAmount, lastAmount);
-    QCOMPARE(e.form->txtSettleSum->text(), TextForms::amount(*Money::parse(u"12.34") + lastAmount));
+    QCOMPARE(e.list()->rows()[last].settleAmount, *Money::parse(u"25.75"));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("38.09"));
     QVERIFY(e.form->blnChangedByPopup);
 
     // An empty amount reads as 0.
     e.form->invoiceList()->selectRow(last);
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher again([&](QWidget *w) {
         auto *p = qobject_cast<frmPopup *>(w);
         p->txtSetAmt->clear();
         p->cmdOk->click();
     });
     e.form->lvwInvoice_DblClick();
+    QCOMPARE(again.seen(), QStringList {"frmPopup"});
     QCOMPARE(e.list()->rows()[last].settleAmount, *Money::parse(u"0.00"));
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("12.34"));
 }
 
 void TestEntry::newSettlementFromTheWindow()
@@ -717,8 +728,6 @@ void TestEntry::newSettlementFromTheWindow()
     Entry e(db);
     MessageRecorder messages;
     Connection &c = db.connection();
-    const Money salesBefore =
-        settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935);
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     InvoiceListModel *m = e.list();
     const int sales = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SS935"));
@@ -762,7 +771,8 @@ void TestEntry::newSettlementFromTheWindow()
                  c.scalar(QStringLiteral("select settlementamount from customersettlementdetail "
                                          "where csid = 10 and csdetailid = 2"))),
         *Money::parse(u"1026.80"));
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935) - salesBefore,
+    // No settlement had touched SS935 before.
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 935),
         *Money::parse(u"1026.80"));
     QCOMPARE(dump(c, QStringLiteral("select recordid, recordno, mode from auserauditing")),
         QStringList {"10|ST/11|N"});
@@ -839,27 +849,32 @@ void TestEntry::pastedNegativeAmountIsRefused()
     e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
     const int sales = int(e.column(InvoiceListModel::InvoiceNo).indexOf("SS935"));
     e.form->invoiceList()->selectRow(sales);
-    whenModalShows([&](QWidget *w) {
+    QStringList seen;
+    bool stayedOpen = false;
+    ModalWatcher popup([&](QWidget *w) {
         auto *p = qobject_cast<frmPopup *>(w);
         // Paste, from the keyboard or the context menu, goes through the same gate as typing.
         QApplication::clipboard()->setText(QStringLiteral("-500"));
         p->txtSetAmt->selectAll();
         p->txtSetAmt->paste();
-        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("0.00"));
+        seen << p->txtSetAmt->text();
         QApplication::clipboard()->setText(QStringLiteral("12.345"));
         p->txtSetAmt->selectAll();
         p->txtSetAmt->paste();
-        QCOMPARE(p->txtSetAmt->text(), QStringLiteral("0.00"));
+        seen << p->txtSetAmt->text();
         // Text that got in some other way is refused at OK.
         p->txtSetAmt->setText(QStringLiteral("-500"));
         p->cmdOk->click();
-        QCOMPARE(messages.texts().value(0),
-            QStringLiteral(
-                "Enter the settlement amount as a number of at most two decimals, not below zero"));
-        QVERIFY(p->isVisible());
+        stayedOpen = p->isVisible();
         p->cmdCancel->click();
     });
     e.form->lvwInvoice_DblClick();
+    QCOMPARE(popup.seen(), QStringList {"frmPopup"});
+    QCOMPARE(seen, (QStringList {"0.00", "0.00"}));
+    QCOMPARE(messages.texts(),
+        QStringList {
+            "Enter the settlement amount as a number of at most two decimals, not below zero"});
+    QVERIFY(stayedOpen);
     QCOMPARE(e.list()->rows()[sales].settleAmount, Money());
     QCOMPARE(e.form->txtSettleSum->text(), QString());
 }
@@ -873,7 +888,7 @@ void TestEntry::noHourglassOverTheEntryWindow()
     browser.Form_Load();
     bool arrowInWindow = false;
     bool arrowInMessage = false;
-    whenModalShows([&](QWidget *w) {
+    ModalWatcher entry([&](QWidget *w) {
         arrowInWindow = QApplication::overrideCursor() == nullptr;
         // A message shown while the form works shows the ordinary pointer too.
         {
@@ -887,6 +902,7 @@ void TestEntry::noHourglassOverTheEntryWindow()
         static_cast<QDialog *>(w)->reject();
     });
     browser.findChild<QPushButton *>(QStringLiteral("cmdnew"))->click();
+    QCOMPARE(entry.seen(), QStringList {"frmCust"});
     QVERIFY(arrowInWindow);
     QVERIFY(arrowInMessage);
     QVERIFY(QApplication::overrideCursor() == nullptr);

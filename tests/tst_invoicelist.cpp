@@ -20,20 +20,28 @@ void TestInvoiceList::sortList_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("numbers ascending") << 5 << 0 << 1 << QStringList {"100", "5", "12.5"}
-                                       << QStringList {"5.00", "12.50", "100.00"};
+    // Inputs in no order: a sort that does nothing, or only reverses, fails.
+    QTest::newRow("numbers ascending")
+        << 5 << 0 << 1 << QStringList {"100", "5", "40", "12.5", "-3"}
+        << QStringList {"-3.00", "5.00", "12.50", "40.00", "100.00"};
     QTest::newRow("numbers descending, empty as 0")
-        << 5 << 1 << 1 << QStringList {"", "5", "12.5"} << QStringList {"12.50", "5.00", "0.00"};
-    QTest::newRow("negative numbers in order")
-        << 5 << 0 << 1 << QStringList {"-5", "3", "-12"} << QStringList {"-12.00", "-5.00", "3.00"};
+        << 5 << 1 << 1 << QStringList {"5", "", "12.5", "3", "100"}
+        << QStringList {"100.00", "12.50", "5.00", "3.00", "0.00"};
+    QTest::newRow("negative numbers in order") << 5 << 0 << 1 << QStringList {"-5", "3", "-12", "0"}
+                                               << QStringList {"-12.00", "-5.00", "0.00", "3.00"};
+    // Day first: as text these would sort 01/03, 02/01, 15/06, 31/12.
     QTest::newRow("dates ascending")
-        << 4 << 0 << 2 << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"}
-        << QStringList {"01/03/2026", "31/12/2026", "02/01/2027"};
+        << 4 << 0 << 2 << QStringList {"31/12/2026", "01/03/2026", "02/01/2027", "15/06/2026"}
+        << QStringList {"01/03/2026", "15/06/2026", "31/12/2026", "02/01/2027"};
     QTest::newRow("dates descending")
-        << 4 << 1 << 2 << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"}
-        << QStringList {"02/01/2027", "31/12/2026", "01/03/2026"};
-    QTest::newRow("text, any case") << 2 << 0 << 0 << QStringList {"harbour", "Central", "airport"}
-                                    << QStringList {"airport", "Central", "harbour"};
+        << 4 << 1 << 2 << QStringList {"15/06/2026", "02/01/2027", "01/03/2026", "31/12/2026"}
+        << QStringList {"02/01/2027", "31/12/2026", "15/06/2026", "01/03/2026"};
+    QTest::newRow("text, any case")
+        << 2 << 0 << 0 << QStringList {"harbour", "Central", "airport", "Dock"}
+        << QStringList {"airport", "Central", "Dock", "harbour"};
+    QTest::newRow("text descending, any case")
+        << 2 << 1 << 0 << QStringList {"Central", "harbour", "airport", "Dock"}
+        << QStringList {"harbour", "Dock", "Central", "airport"};
     QTest::newRow("unknown kind leaves the order")
         << 2 << 0 << 7 << QStringList {"b", "a"} << QStringList {"b", "a"};
 }

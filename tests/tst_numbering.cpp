@@ -79,6 +79,32 @@ void TestNumbering::numbering_data()
             << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
                "cancelled, financialid) values (2, 99, 'Z7', '2026-01-01', 101, 0, 2)"
             << 2 << 1 << 0 << "CS10";
+        // A desk bound to a department numbers the other year from its own settlements.
+        *row("session department: other year continues its department's last number")
+            << e
+            << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+               "departmentid, cancelled, financialid) values (1, 99, 'RX7', '2026-01-02', 2, 2, "
+               "0, 2)"
+            << 2 << 1 << 1 << "CS10";
+        *row("session department: the other department's last number")
+            << e
+            << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+               "departmentid, cancelled, financialid) values (1, 99, 'RX7', '2026-01-02', 2, 2, "
+               "0, 2)"
+            << 2 << 2 << 2 << "RX8";
+        *row("session department: other year starts from its department's prefix")
+            << e
+            << "insert into aprefix (prefixid, companyid, interfaceid, departmentid, "
+               "financialid, prefix) values (4, 1, 5011, 2, 2, 'RC')"
+            << 2 << 2 << 2 << "RC1";
+        *row("session department: no prefix of its own") << e << "" << 2 << 2 << 2 << "1";
+        *row("session department: the current year's prefix rule takes the chosen department")
+            << e << "" << 3 << 2 << 2 << "RT/3";
+        *row("session department: the current year's first number of a prefix")
+            << e
+            << "delete from customersettlementdetail where csid in (4, 5); delete from "
+               "customersettlementheader where csid in (4, 5)"
+            << 3 << 2 << 2 << "RT/1";
     }
 }
 

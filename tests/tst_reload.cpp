@@ -124,22 +124,22 @@ void TestReload::bothRoadsAgree()
         // Less the other live settlement only.
         QCOMPARE(l.invoiceAmount, before.value(keyOf(l)).invoiceAmount - m("2.00"));
     }
-    // Figures read from the documents themselves.
-    auto line = [&](const char *kind, int id) {
-        for (const InvoiceLine &l : reloaded)
-            if (l.invoiceType == QLatin1String(kind) && l.invoiceId == id)
-                return l;
-        return InvoiceLine();
-    };
-    const Money export938 = TextForms::toMoney(
-        c.scalar(QStringLiteral("select rehamount from losexportheader where rehexportid = 938")));
-    QCOMPARE(line("RE", 938).invoiceAmount, export938 - m("40.00") - m("2.00"));
-    const Money service605 = TextForms::toMoney(c.scalar(QStringLiteral(
-        "select sum(serviceqty * amount) from serviceinvoicedetails where invoiceid = 605")));
-    QCOMPARE(line("HSERVICE", 605).invoiceAmount, service605 - m("9.00") - m("2.00"));
-    const Money sales935 = TextForms::toMoney(c.scalar(
-        QStringLiteral("select ihinvoiceamount from losinvoiceheader where ihinvoiceid = 935")));
-    QCOMPARE(line("SSALES", 935).invoiceAmount, sales935 - m("2.00"));
+    // Every kind against the figures of the demo data: Evergreen Farms' open
+    // amounts less the other settlement's 2.00, the live receipt's 40.00 on EX938
+    // and 9.00 on HS605; the cancelled receipt's 70.00 on SS935 is not taken off;
+    // FN809's first line is 100 instead of 100.50.
+    QStringList got;
+    for (const InvoiceLine &l : reloaded)
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(l.invoiceType, l.invoiceNo, TextForms::amount(l.invoiceAmount),
+                       TextForms::amount(l.settleAmount));
+    got.sort();
+    QCOMPARE(got,
+        (QStringList {"BOOKINVOICE SB937 1014.63 1.00", "FINE FN809 148.50 1.00",
+            "HDEBIT DN210 73.25 1.00", "HSERVICE HS605 338.99 1.00", "RBI RB939 395.92 1.00",
+            "RE EX938 735.79 1.00", "SDEBIT SDN933 664.31 1.00", "SSALES SS935 1291.91 1.00",
+            "SSERVICE SA934 1207.46 1.00", "SSPECIAL SP936 593.30 1.00", "UTB UB940 776.01 1.00",
+            "payment PV705 148.00 1.00"}));
 }
 
 void TestReload::fineOfTheDemo()
@@ -176,10 +176,9 @@ void TestReload::orderAndNumbers()
         got << QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(l.slNo)
                    .arg(l.location, l.invoiceType, l.invoiceNo, TextForms::amount(l.settleAmount));
-    QCOMPARE(got.size(), 2);
-    QCOMPARE(got[0], QStringLiteral("1 Head Quarters payment PV701 150.00"));
-    QVERIFY2(got[1].startsWith(QStringLiteral("2 Central Shop SSALES SS")), qPrintable(got[1]));
-    QVERIFY(got[1].endsWith(QStringLiteral(" 150.25")));
+    QCOMPARE(got,
+        (QStringList {
+            "1 Head Quarters payment PV701 150.00", "2 Central Shop SSALES SS903 150.25"}));
     // RT/1 has shop rows only: they start at 1.
     const QList<InvoiceLine> shopOnly = Reload::PopulateShopSettlements(c, 1, 4, 0);
     QCOMPARE(Reload::PopulateSettlements(c, 1, 4).size(), 0);

@@ -248,6 +248,12 @@ private slots:
     void settlementReport_data();
     void settlementReport();
     void settlementOfSeveralPages();
+    void otherCompanyWithTheSameId_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
+    void otherCompanyWithTheSameId();
     void sourceReports_data();
     void sourceReports();
     void reportPaths_data();
@@ -513,6 +519,33 @@ void TestReports::settlementOfSeveralPages()
     const QString last = pdfLines(pages.last()).join(u'\n');
     QVERIFY2(last.contains(QStringLiteral("Total settled 263.25")), qPrintable(last));
     QVERIFY(last.contains(QStringLiteral("Invoices 150")));
+}
+
+void TestReports::otherCompanyWithTheSameId()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Company 2's first settlement has id 1, as company 1's CS0009 has.
+    QVERIFY_SQL(c.execute(
+        QStringLiteral("insert into customersettlementheader (companyid, csid, csno, csdate, "
+                       "customerid, cancelled, financialid) values (2, 1, 'N/1', ?, 101, 0, 3)"),
+        {QDate(2026, 12, 4)}));
+    QVERIFY_SQL(c.execute(QStringLiteral(
+        "insert into customersettlementdetail (companyid, csid, csdetailid, losinvoiceid, shopid, "
+        "invoiceamount, settlementamount) values (2, 1, 1, 903, 1, 400, 12.34)")));
+    Report report;
+    QVERIFY_SQL(report = Report::open(c,
+                    ReportRequests::settlement(shippedReports(), 2, 1, QStringLiteral("manager"))));
+    QCOMPARE(report.rowCount(), 1);
+    const QString text = pdfLines(renderedText(report)).join(u'\n');
+    const QStringList lines {"Varnet Services Ltd. Customer Settlement Report", "Settlement N/1",
+        "Settlement No. N/1 Date 04/12/2026", "Customer Northwind Services",
+        "1 Central Shop SS903 03/04/2026 400.00 12.34", "Invoices 1", "Total settled 12.34"};
+    QVERIFY2(missingFrom(text, lines).isEmpty(),
+        qPrintable(missingFrom(text, lines).join(u',') + QStringLiteral("\n---\n") + text));
+    for (const char *companyOne : {"CS0009", "Adriatic", "HS601", "Varnet Trading"})
+        QVERIFY2(!text.contains(QLatin1String(companyOne)), qPrintable(text));
 }
 
 void TestReports::sourceReports_data()

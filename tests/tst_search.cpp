@@ -455,10 +455,14 @@ void TestSearch::emptyTextIsTheBrowserWindow_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("department");
     QTest::addColumn<QDate>("from");
+    QTest::addColumn<QStringList>("window"); // as the browser lists it
     for (const QString &e : TestDatabase::engines()) {
-        QTest::newRow(qPrintable(e + QStringLiteral(" all departments"))) << e << 0 << WindowStart;
+        QTest::newRow(qPrintable(e + QStringLiteral(" all departments")))
+            << e << 0 << WindowStart
+            << QStringList {"RT/1", "RT/2", "ST/1", "ST/2", "ST/3", "ST/4", "ST/9", "ST/10"};
+        // RT/1 of 05/10/2026 lies before the window.
         QTest::newRow(qPrintable(e + QStringLiteral(" one department, short window")))
-            << e << 2 << QDate(2026, 10, 18);
+            << e << 2 << QDate(2026, 10, 18) << QStringList {"RT/2", "ST/9"};
     }
 }
 
@@ -467,15 +471,16 @@ void TestSearch::emptyTextIsTheBrowserWindow()
     QFETCH(QString, engine);
     QFETCH(int, department);
     QFETCH(QDate, from);
+    QFETCH(QStringList, window);
     TestDatabase db(engine);
     const BoundQuery browser =
         FrmMaster::browserQuery(db.connection(), 1, qint16(department), 3, from);
     const std::optional<BoundQuery> search = Search::searchAllQuery(db.connection(),
         {1, qint16(department), 3, from, QStringLiteral("Customer Name"), QString()});
-    QStringList expected = numbers(db.connection(), browser);
-    std::reverse(expected.begin(), expected.end());
-    QVERIFY(!expected.isEmpty());
-    QCOMPARE(numbers(db.connection(), *search), expected);
+    QCOMPARE(numbers(db.connection(), browser), window);
+    // Search All lists the highest numbers first.
+    std::reverse(window.begin(), window.end());
+    QCOMPARE(numbers(db.connection(), *search), window);
 }
 
 void TestSearch::schemaWithoutTrigramExtension()

@@ -448,11 +448,12 @@ void TestSession::showSetsTheSession()
         component->setProperty("dtProcessDate", DemoData::ProcessDate);
         component->setProperty("strMsgboxCaption", QStringLiteral("Desk %1").arg(user));
         int rows = 0;
-        whenModalShows([&](QWidget *w) {
+        ModalWatcher browser([&](QWidget *w) {
             rows = w->findChild<QTableView *>(QStringLiteral("flexMaster"))->model()->rowCount();
             w->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
         });
         QVERIFY(QMetaObject::invokeMethod(component.get(), "Show"));
+        QCOMPARE(browser.seen(), QStringList {"FrmMaster"});
         QCOMPARE(GIntUserID, user);
         QCOMPARE(GStrMsgboxCaption, QStringLiteral("Desk %1").arg(user));
         QCOMPARE(GAdoCon.data(), &db.connection());
@@ -472,17 +473,19 @@ void TestSession::gridWidthsFromTwoWindowsAtOnce()
     grid.setCols(4);
     for (int c = 1; c < 4; ++c)
         grid.setColWidth(c, 1500 * c);
-    // The user's second browser closes while the first is writing its widths.
+    // The user's second browser closes while the first is writing its widths:
+    // the first is held, its rows written, until the second waits for it.
     QString secondFailed;
     QThread *second = nullptr;
-    bool started = false;
+    LockWaitProbe probe;
+    bool waited = false;
     db.connection().setStatementHook([&](const QString &sql) {
-        if (started || !sql.startsWith(QLatin1String("insert into amastergridsettings")))
+        if (second || !sql.startsWith(QLatin1String("delete from amastergridsettings")))
             return;
-        started = true;
         second = QThread::create([&] {
             Connection c;
             c.open(db.address());
+            probe.attach(c);
             try {
                 ClsMasterGridSetting().saveGridSettings(1, 1, &grid, c);
             } catch (const DbError &e) {
@@ -490,13 +493,14 @@ void TestSession::gridWidthsFromTwoWindowsAtOnce()
             }
         });
         second->start();
-        QThread::msleep(300); // the second one reaches the table before the first commits
+        waited = probe.waitUntilWaiting(other.get());
     });
     ClsMasterGridSetting().saveGridSettings(1, 1, &grid, db.connection());
     db.connection().setStatementHook({});
     QVERIFY(second);
     second->wait();
     delete second;
+    QVERIFY2(waited, "the second window never waited for the first");
     QCOMPARE(secondFailed, QString());
     QCOMPARE(dump(db.connection(),
                  QStringLiteral("select columnno, columnwidth from amastergridsettings "

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 class TestWriter : public QObject {
     Q_OBJECT
@@ -70,6 +72,14 @@ private slots:
         TestDatabase::addEngineRows();
     }
     void twoDesksSpendOneShopDocument();
+    void refused_data();
+    void refused();
+    void editOfAShopSource_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addEngineRows();
+    }
+    void editOfAShopSource();
     void editRefusedOverAnotherDesksMove_data()
     {
         TestDatabase::addEngineColumn();
@@ -283,37 +293,54 @@ void TestWriter::faultAtEachWriteStep_data()
     QTest::addColumn<int>("occurrence");
     QTest::addColumn<QString>("routine");
     QTest::addColumn<int>("batch"); // rows per statement; 1 puts each row in its own
+    // "database": the statement fails; "overflow": an amount overflows there;
+    // "deferred": a check the database makes at COMMIT refuses; "stored amount":
+    // another module stored an invoice amount beyond what an amount can hold.
+    QTest::addColumn<QString>("fault");
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
         };
         *row("all detail rows in one statement")
             << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail"
-            << 100;
+            << 100 << "database";
         *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
-                       << "UpdateSettlementHeader" << 1;
+                       << "UpdateSettlementHeader" << 1 << "database";
         *row("number") << e << false << "select count(*) from afinancialyear" << 1
-                       << "GenerateSettlementNo" << 1;
-        *row("first settled amount")
-            << e << false << "update LosAccountsInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("second settled amount")
-            << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
-        *row("third settled amount")
-            << e << false << "update losTenantServiceBillHeader" << 1 << "CustomerSettleSave" << 1;
+                       << "GenerateSettlementNo" << 1 << "database";
+        *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1
+                                     << "CustomerSettleSave" << 1 << "database";
+        *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1
+                                      << "CustomerSettleSave" << 1 << "database";
+        *row("third settled amount") << e << false << "update losTenantServiceBillHeader" << 1
+                                     << "CustomerSettleSave" << 1 << "database";
         *row("first detail row") << e << false << "insert into CustomerSettlementDetail" << 1
-                                 << "UpdateSettlementDetail" << 1;
+                                 << "UpdateSettlementDetail" << 1 << "database";
         *row("last detail row") << e << false << "insert into CustomerSettlementDetail" << 3
-                                << "UpdateSettlementDetail" << 1;
+                                << "UpdateSettlementDetail" << 1 << "database";
         *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click "
-                             << 1;
+                             << 1 << "database";
+        *row("commit") << e << false << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
+        *row("commit refused by a deferred check")
+            << e << false << "" << 1 << "cmdOk_Click " << 1 << "deferred";
+        *row("amount overflow adding up settled amounts")
+            << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1
+            << "overflow";
+        *row("amount overflow reading what is open")
+            << e << false << "" << 1 << "cmdOk_Click " << 1 << "stored amount";
         *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1
-                                      << "UpdateSettlementDetail" << 1;
-        *row("edit: settled amount")
-            << e << true << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1;
+                                      << "UpdateSettlementDetail" << 1 << "database";
+        *row("edit: settled amount") << e << true << "update LosInvoiceHeader" << 1
+                                     << "CustomerSettleSave" << 1 << "database";
         *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1
-                            << "cmdOk_Click " << 1;
+                            << "cmdOk_Click " << 1 << "database";
         *row("edit: audit record")
-            << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1;
+            << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1 << "database";
+        *row("edit: commit") << e << true << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
+        *row("edit: commit refused by a deferred check")
+            << e << true << "" << 1 << "cmdOk_Click " << 1 << "deferred";
+        *row("edit: amount overflow") << e << true << "update LosInvoiceHeader" << 1
+                                      << "CustomerSettleSave" << 1 << "overflow";
     }
 }
 
@@ -325,6 +352,7 @@ void TestWriter::faultAtEachWriteStep()
     QFETCH(int, occurrence);
     QFETCH(QString, routine);
     QFETCH(int, batch);
+    QFETCH(QString, fault);
     TestDatabase db(engine);
     Connection &c = db.connection();
     SettlementDraft d = Drafts::evergreen();
@@ -335,12 +363,21 @@ void TestWriter::faultAtEachWriteStep()
         d.rows[1].settleAmount = *Money::parse(u"25.00");
         d.sessionDepartment = 1;
     }
+    if (fault == u"deferred")
+        QVERIFY_SQL(refuseAtCommit(c));
+    if (fault == u"stored amount")
+        QVERIFY_SQL(c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = "
+                                             "950000000000000 where ihinvoiceid = 935")));
     const QStringList before = snapshot(c);
     int seen = 0;
     c.setStatementHook([&](const QString &sql) {
-        if (sql.startsWith(statement, Qt::CaseInsensitive) && ++seen == occurrence)
-            throw DbError(
-                DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
+        if (statement.isEmpty() || !sql.startsWith(statement, Qt::CaseInsensitive) ||
+            ++seen != occurrence)
+            return;
+        if (fault == u"overflow")
+            throw std::overflow_error("amount out of range");
+        throw DbError(
+            DbErrorNumber::Statement, QStringLiteral("test"), QStringLiteral("injected fault"));
     });
     try {
         SettlementWriter writer(c);
@@ -349,7 +386,12 @@ void TestWriter::faultAtEachWriteStep()
         QFAIL("the save went through");
     } catch (const SaveFailure &f) {
         QCOMPARE(f.routine(), routine);
-        QCOMPARE(f.description(), QStringLiteral("injected fault"));
+        if (fault == u"database")
+            QCOMPARE(f.description(), QStringLiteral("injected fault"));
+        else if (fault == u"deferred")
+            QCOMPARE(f.number(), DbErrorNumber::IntegrityViolation);
+        else
+            QCOMPARE(f.number(), ErrorNumber::Overflow);
     }
     c.setStatementHook({});
     QVERIFY(!c.inTransaction());
@@ -357,29 +399,47 @@ void TestWriter::faultAtEachWriteStep()
 }
 
 namespace {
-// Two desks saving at the same moment:
+constexpr int MaxRaces = 8;
+
+// Two desks saving at the same moment, each time on a fresh demo database that
+// `prepare` readies, until their transactions overlapped: a race run one
+// after the other would pass without the company lock. `db` keeps the
+// database of the race that overlapped; nothing when none did.
 // race_saver ADDRESS COUNT DOCUMENT INVOICE AMOUNT START [KIND SHOP].
-QStringList raceDesks(QStringList args, const QStringList &kindAndShop = {})
+std::optional<QStringList> raceDesks(std::unique_ptr<TestDatabase> &db, const QString &engine,
+    const QStringList &args, const QStringList &kindAndShop = {},
+    const std::function<void(Connection &)> &prepare = {})
 {
-    args << QStringLiteral("@start") << kindAndShop;
-    QStringList lines;
-    for (const QStringList &desk : runDesks(QStringLiteral(RACE_SAVER), {args, args}))
-        lines << desk;
-    return lines;
+    for (int attempt = 0; attempt < MaxRaces; ++attempt) {
+        db = std::make_unique<TestDatabase>(engine);
+        if (prepare)
+            prepare(db->connection());
+        const QStringList desk = QStringList {db->address()} + args +
+            QStringList {QStringLiteral("@start")} + kindAndShop;
+        const QList<DeskRun> runs = runDesksTimed(QStringLiteral(RACE_SAVER), {desk, desk});
+        if (!desksOverlapped(runs))
+            continue;
+        QStringList lines;
+        for (const DeskRun &run : runs)
+            lines << run.lines;
+        return lines;
+    }
+    return std::nullopt;
 }
 } // namespace
 
 void TestWriter::twoDesksSpendOneShopDocument()
 {
     QFETCH(QString, engine);
-    TestDatabase db(engine);
-    Connection &c = db.connection();
+    std::unique_ptr<TestDatabase> db;
     // Shop credit note SCN301 of Central Shop has 300.50 open; both desks take it all at once.
-    const QStringList lines = raceDesks({db.address(), "1", "301", "903", "300.50"},
+    const auto lines = raceDesks(db, engine, {"1", "301", "903", "300.50"},
         {QString::number(int(SourceKind::ShopCreditNote)), "1"});
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
+    QVERIFY2(lines, "the desks' transactions never overlapped");
+    Connection &c = db->connection();
+    QCOMPARE(lines->filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
     QCOMPARE(
-        lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+        lines->filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
     QCOMPARE(TextForms::toMoney(c.scalar(
                  QStringLiteral("select losdcnamount - settled from vwshopcustomercreditnotes "
                                 "where losdcnid = 301 and losdcnshopid = 1"))),
@@ -389,37 +449,39 @@ void TestWriter::twoDesksSpendOneShopDocument()
 void TestWriter::twoDesks()
 {
     QFETCH(QString, engine);
-    TestDatabase db(engine);
-    Connection &c = db.connection();
-    // Receipt 101 has 1917.00 open; two desks settle 1.00 at a time against one invoice.
-    const Money before = settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903);
-    auto run = [&](int count, const QString &amount) {
-        return raceDesks({db.address(), QString::number(count), "101", "903", amount});
-    };
-    QStringList lines;
-    lines = run(15, QStringLiteral("1.00"));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 30);
+    std::unique_ptr<TestDatabase> db;
+    // Receipt 101 has 1917.00 open; two desks settle 1.00 at a time against SS903,
+    // on which ST/1 and ST/10 settled 200.00 and 150.25.
+    auto lines = raceDesks(db, engine, {"15", "101", "903", "1.00"});
+    QVERIFY2(lines, "the desks' transactions never overlapped");
+    Connection &c = db->connection();
+    QCOMPARE(lines->filter(QRegularExpression(QStringLiteral("^saved "))).size(), 30);
     QCOMPARE(c.scalar(QStringLiteral("select count(distinct csno) from customersettlementheader "
                                      "where receiptid = 101 and csid > 9"))
                  .toInt(),
         30);
     QCOMPARE(
         c.scalar(QStringLiteral("select max(csid) from customersettlementheader")).toInt(), 39);
-    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903) - before,
-        Money::fromCents(3000));
-
-    // Both desks try to spend what is left at once, on an invoice that could
-    // take it all: one of them is refused.
-    c.execute(QStringLiteral(
-        "update losinvoiceheader set ihinvoiceamount = 1000000 where ihinvoiceid = 903"));
-    const Money left = TextForms::toMoney(c.scalar(QStringLiteral(
-        "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101")));
-    lines = run(1, TextForms::amount(left));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
-    QCOMPARE(
-        lines.filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(settledOn(c, "losinvoiceheader", "ihsettledamount", "ihinvoiceid", 903),
+        *Money::parse(u"380.25"));
     QCOMPARE(
         TextForms::toMoney(c.scalar(QStringLiteral(
+            "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))),
+        *Money::parse(u"1887.00"));
+
+    // Both desks try to spend all 1917.00 at once, on an invoice that could
+    // take it all: one of them is refused.
+    lines = raceDesks(db, engine, {"1", "101", "903", "1917.00"}, {}, [](Connection &fresh) {
+        fresh.execute(QStringLiteral(
+            "update losinvoiceheader set ihinvoiceamount = 1000000 where ihinvoiceid = 903"));
+    });
+    QVERIFY2(lines, "the desks' transactions never overlapped");
+    Connection &d = db->connection();
+    QCOMPARE(lines->filter(QRegularExpression(QStringLiteral("^saved "))).size(), 1);
+    QCOMPARE(
+        lines->filter(QStringLiteral("refused Can not Settle more than receipt amount")).size(), 1);
+    QCOMPARE(
+        TextForms::toMoney(d.scalar(QStringLiteral(
             "select rptamt - settledamt from vwadvancepaidreceiptsamounts where receiptid = 101"))),
         Money());
 }
@@ -753,6 +815,108 @@ void TestWriter::rowNamingTwoInvoices()
     QCOMPARE(sales(), sales0);
     QCOMPARE(second(), second0);
     QCOMPARE(Consistency::check(c).lines(), QStringList());
+}
+
+void TestWriter::refused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name, const char *kind, const char *message) {
+            QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)))
+                << e << QString::fromLatin1(kind) << QString::fromLatin1(message);
+        };
+        row("another customer's invoice", "other customer",
+            "Invoice SS903 is no longer open: nothing was saved.");
+        row("an invoice deleted meanwhile", "deleted",
+            "Invoice SS935 is no longer open: nothing "
+            "was saved.");
+        row("an edit above what the receipt holds", "edit above source",
+            "Can not Settle more than receipt amount");
+        row("an edit above what is open on an invoice", "edit above invoice",
+            "Invoice SS935 has only 1293.91 open now: another desk settled it meanwhile. Nothing "
+            "was saved; choose the source again to refresh the list.");
+    }
+}
+
+void TestWriter::refused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Evergreen Farms' RV105 (2586.25) over SA934 10.00, SS935 20.00 and UB940 30.00;
+    // SS935 is open for 1293.91, SA934 for 1209.46, UB940 for 778.01.
+    SettlementDraft d = Drafts::evergreen();
+    if (kind.startsWith(u"edit")) {
+        QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+        d.edit = true;
+        d.mode = QStringLiteral("E");
+        d.sessionDepartment = 1;
+        d.opened = readEditStamp(c, 1, d.settlementId);
+        if (kind == u"edit above source") {
+            // 1209.46 + 1293.91 + 778.01 = 3281.38, each within its invoice.
+            d.rows[0].settleAmount = *Money::parse(u"1209.46");
+            d.rows[1].settleAmount = *Money::parse(u"1293.91");
+            d.rows[3].settleAmount = *Money::parse(u"778.01");
+        } else {
+            // SS935's whole 1293.91 is open apart from this settlement: one cent more.
+            d.rows[1].settleAmount = *Money::parse(u"1293.92");
+        }
+    } else if (kind == u"other customer") {
+        // Adriatic Foods' sales invoice in Evergreen Farms' settlement.
+        d.rows[1] = Drafts::line("Central Shop", "SS903", "400.00", "20.00", 903, "SSALES", 1);
+        d.rows[1].slNo = 2;
+    } else {
+        QVERIFY_SQL(
+            c.execute(QStringLiteral("delete from losinvoiceheader where ihinvoiceid = 935")));
+    }
+    const QStringList before = snapshot(c);
+    try {
+        SettlementWriter(c).save(d, Drafts::audit());
+        QFAIL("the save went through");
+    } catch (const SaveRefusal &r) {
+        QCOMPARE(r.message(), message);
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(snapshot(c), before);
+}
+
+void TestWriter::editOfAShopSource()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // RT/1: Blue Line Hotels' shop credit note SCN302 of Harbour Shop, 100.00 on SA910.
+    SettlementDraft d = Reload::openForEdit(c, 1, 4);
+    QCOMPARE(d.settlementNo, QStringLiteral("RT/1"));
+    QCOMPARE(d.kind, SourceKind::ShopCreditNote);
+    QCOMPARE(d.shopId, std::optional<qint32>(2));
+    QCOMPARE(d.rows.size(), 1);
+    const Money noteOpen = *Sources::openAmount(c, SourceKind::ShopCreditNote, 1, 302, 2, 2);
+    const Money invoiceSettled =
+        settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 910);
+    QCOMPARE(invoiceSettled, *Money::parse(u"100.00"));
+    d.mode = QStringLiteral("E");
+    d.sessionDepartment = 2;
+    d.rows[0].settleAmount = *Money::parse(u"125.50");
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(dump(c,
+                 QStringLiteral("select csdetailid, losaccinvoiceid, shopid, settlementamount from "
+                                "customersettlementdetail where csid = 4 and companyid = 1")),
+        QStringList {"1|910|2|125.5000"});
+    QCOMPARE(settledOn(c, "losaccountsinvoiceheader", "aisettledamount", "aiinvoiceid", 910),
+        *Money::parse(u"125.50"));
+    QCOMPARE(*Sources::openAmount(c, SourceKind::ShopCreditNote, 1, 302, 2, 2),
+        noteOpen - *Money::parse(u"25.50"));
+    QCOMPARE(dump(c,
+                 QStringLiteral("select losshopdcnid, shopid, cancelled from "
+                                "customersettlementheader where csid = 4 and companyid = 1")),
+        QStringList {"302|2|0"});
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+    QVERIFY(!c.inTransaction());
 }
 
 QTEST_MAIN(TestWriter)

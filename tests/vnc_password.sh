@@ -3,9 +3,20 @@
 # offers VNC authentication (type 2), never "None" (type 1).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/vnc.sh"
-port=$(( 25900 + RANDOM % 2000 ))
 trap stop_vnc EXIT
-serve_vnc $(( 120 + RANDOM % 50 )) "$port"
+# A port and a display no one else holds (./test's PostgreSQL keeps below
+# 25800); another try when one was taken meanwhile.
+for try in 1 2 3 4 5 6 7 8; do
+    port=$(( 25900 + RANDOM % 2000 ))
+    display=$(( 120 + RANDOM % 50 ))
+    if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null || [ -e "/tmp/.X$display-lock" ]; then
+        continue
+    fi
+    serve_vnc "$display" "$port" && break
+    stop_vnc
+    [ "$try" -lt 8 ] || { echo "FAIL: no VNC server could start"; exit 1; }
+done
+[ -n "${VNC_PIDS:-}" ] || { echo "FAIL: no free port or display"; exit 1; }
 [ ${#VNC_PASSWORD} -eq 8 ] || { echo "FAIL: password '$VNC_PASSWORD'"; exit 1; }
 exec 3<>/dev/tcp/127.0.0.1/"$port"
 read -r -n 12 -t 10 version <&3

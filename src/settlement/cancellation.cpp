@@ -80,33 +80,36 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         }
         writeAudit(c, audit, settlementId, number, QStringLiteral("D"));
     });
-    try {
-        transaction.commit();
-    } catch (const ConnectionLost &lost) {
-        if (!history)
-            throw;
-        // The server may have committed before the line dropped: ask it.
-        std::optional<History::Outcome> done;
+    Outcome outcome = Outcome::Cancelled;
+    inRoutine("CmdDelete_Click ", [&] {
         try {
-            done = History::committed(c, key);
-        } catch (const DbError &) {
-            throw ConnectionLost(lost.number(), lost.source(),
-                QStringLiteral("The connection to the database was lost while settlement %1 "
-                               "was being cancelled, and whether it was cancelled cannot be told "
-                               "until the database is back. The list shows it then.")
-                    .arg(number),
-                lost.statement());
+            transaction.commit();
+        } catch (const ConnectionLost &lost) {
+            if (!history)
+                throw;
+            // The server may have committed before the line dropped: ask it.
+            std::optional<History::Outcome> done;
+            try {
+                done = History::committed(c, key);
+            } catch (const DbError &) {
+                throw ConnectionLost(lost.number(), lost.source(),
+                    QStringLiteral("The connection to the database was lost while settlement %1 "
+                                   "was being cancelled, and whether it was cancelled cannot be "
+                                   "told until the database is back. The list shows it then.")
+                        .arg(number),
+                    lost.statement());
+            }
+            if (!done)
+                throw ConnectionLost(lost.number(), lost.source(),
+                    QStringLiteral("The connection to the database was lost while settlement %1 "
+                                   "was being cancelled, and it was not cancelled. It is open "
+                                   "again: press Delete to cancel it.")
+                        .arg(number),
+                    lost.statement());
+            outcome = Outcome::CancelledAsConnectionWasLost;
         }
-        if (!done)
-            throw ConnectionLost(lost.number(), lost.source(),
-                QStringLiteral("The connection to the database was lost while settlement %1 "
-                               "was being cancelled, and it was not cancelled. It is open "
-                               "again: press Delete to cancel it.")
-                    .arg(number),
-                lost.statement());
-        return Outcome::CancelledAsConnectionWasLost;
-    }
-    return Outcome::Cancelled;
+    });
+    return outcome;
 }
 
 void Dividozoriupdate(Connection &c, const QList<DetailRows::ShareChange> &changes)

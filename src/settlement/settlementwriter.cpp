@@ -82,33 +82,36 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
             recordHistory(draft, audit, key, before, after, changes);
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
     });
-    try {
-        transaction.commit();
-    } catch (const ConnectionLost &lost) {
-        if (!history)
-            throw;
-        // The server may have committed before the line dropped: ask it.
-        std::optional<History::Outcome> done;
+    SaveOutcome outcome = SaveOutcome::Saved;
+    inRoutine("cmdOk_Click ", [&] {
         try {
-            done = History::committed(m_c, key);
-        } catch (const DbError &) {
-            throw ConnectionLost(lost.number(), lost.source(),
-                QStringLiteral("The connection to the database was lost while the settlement "
-                               "was being saved, and whether it was saved cannot be told until "
-                               "the database is back. Pressing OK again then saves it only if "
-                               "it was not saved."),
-                lost.statement());
+            transaction.commit();
+        } catch (const ConnectionLost &lost) {
+            if (!history)
+                throw;
+            // The server may have committed before the line dropped: ask it.
+            std::optional<History::Outcome> done;
+            try {
+                done = History::committed(m_c, key);
+            } catch (const DbError &) {
+                throw ConnectionLost(lost.number(), lost.source(),
+                    QStringLiteral("The connection to the database was lost while the settlement "
+                                   "was being saved, and whether it was saved cannot be told "
+                                   "until the database is back. Pressing OK again then saves it "
+                                   "only if it was not saved."),
+                    lost.statement());
+            }
+            if (!done)
+                throw ConnectionLost(lost.number(), lost.source(),
+                    QStringLiteral("The connection to the database was lost while saving, and "
+                                   "nothing was saved. It is open again: press OK to save."),
+                    lost.statement());
+            draft.settlementId = done->settlementId;
+            draft.settlementNo = done->settlementNo;
+            outcome = SaveOutcome::SavedAsConnectionWasLost;
         }
-        if (!done)
-            throw ConnectionLost(lost.number(), lost.source(),
-                QStringLiteral("The connection to the database was lost while saving, and "
-                               "nothing was saved. It is open again: press OK to save."),
-                lost.statement());
-        draft.settlementId = done->settlementId;
-        draft.settlementNo = done->settlementNo;
-        return SaveOutcome::SavedAsConnectionWasLost;
-    }
-    return SaveOutcome::Saved;
+    });
+    return outcome;
 }
 
 void SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
