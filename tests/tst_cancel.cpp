@@ -9,6 +9,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -100,6 +102,8 @@ private slots:
     void reasonDialogClosedByTheWindowButton();
     void deleteFromTheBrowser_data();
     void deleteFromTheBrowser();
+    void cancelInASearchedList_data() { engines(); }
+    void cancelInASearchedList();
 
 private:
     static void engines()
@@ -472,6 +476,66 @@ void TestCancel::deleteFromTheBrowser()
     }
     QCOMPARE(findings(c), QStringList());
     QVERIFY(!c.inTransaction());
+}
+
+void TestCancel::cancelInASearchedList()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    db.makeSession();
+    FrmMaster form;
+    form.Form_Load();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FlexGrid *grid = form.grid();
+    MessageRecorder recorder;
+
+    // Search All on "Cancelled" = No lists the live settlements only.
+    auto *column = form.findChild<QComboBox *>(QStringLiteral("cboSearch"));
+    column->setFocus();
+    while (column->currentText() != u"Cancelled")
+        QTest::keyClick(column, Qt::Key_Down);
+    form.findChild<QCheckBox *>(QStringLiteral("chkSearchAll"))->setChecked(true);
+    auto *text = form.findChild<QLineEdit *>(QStringLiteral("txtsearch"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("No"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QStringList flags;
+    for (int r = 1; r < grid->rows(); ++r)
+        flags << grid->textMatrix(r, FrmMaster::ColCancelled);
+    QCOMPARE(flags, QStringList(7, QStringLiteral("No")));
+
+    int r = 1;
+    while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/9")
+        ++r;
+    QVERIFY(r < grid->rows());
+    grid->selectWholeRow(r);
+    auto *deleteButton = form.findChild<QPushButton *>(QStringLiteral("CmdDelete"));
+    QVERIFY(deleteButton->isEnabled());
+    recorder.answer(QMessageBox::Yes);
+    whenModalShows([&](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")), "Paid twice");
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdok")), Qt::LeftButton);
+    });
+    deleteButton->click();
+    QCOMPARE(recorder.texts(),
+        QStringList {QStringLiteral("Are you sure you want to delete the entry - 'ST/9' ?")});
+    QCOMPARE(c.scalar(QStringLiteral("select cancelled from customersettlementheader "
+                                     "where companyid = 1 and csno = 'ST/9'"))
+                 .toInt(),
+        1);
+
+    // The row shows what the settlement now is, though the search would no longer list it.
+    QCOMPARE(grid->row(), r);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColNumber), QStringLiteral("ST/9"));
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+    QCOMPARE(grid->rowForeColor(r), QColor(255, 0, 0));
+    QVERIFY(!deleteButton->isEnabled());
+    // Delete again, by its key: nothing is asked and nobody else is blamed.
+    form.CmdDelete_Click();
+    QCOMPARE(recorder.texts().size(), 1);
+    QCOMPARE(findings(c), QStringList());
 }
 
 void TestCancel::dataInUse()

@@ -175,13 +175,18 @@ void UpdateEditedRow(const QString &condition, const QVariantList &params, qint3
         if (!grid)
             return;
         const int c = grid->cols();
-        const SettlementList::Rows found = SettlementList::fetch(
-            adoCon(), SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
+        const bool listed = GStrMasterNewEditFlag == u"E";
+        // A new settlement joins the list when the list's own filter takes it;
+        // a listed one shows what it now is, though the filter that listed it
+        // (a Search All on "No", say) would no longer take it.
+        const SettlementList::Rows found = SettlementList::fetch(adoCon(),
+            listed ? SettlementList::settlementRow(GIntCompanyID, settlementId)
+                   : SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
         if (found.rows.isEmpty())
             return;
         const QStringList &row = found.rows.first();
         const int fields = qMin(c, found.fields);
-        if (GStrMasterNewEditFlag != u"E") {
+        if (!listed) {
             if (grid->textMatrix(1, 0).isEmpty() && grid->rows() == 2) {
                 for (int i = 0; i < fields; ++i)
                     grid->setTextMatrix(1, i, row[i]);
