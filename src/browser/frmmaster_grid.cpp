@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <cmath>
 
 using namespace BasDiviDozori;
 
@@ -95,22 +94,14 @@ void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
             if (wanted > flexMaster->colWidth(i))
                 flexMaster->setColWidth(i, wanted);
         }
-        int sum = 0;
-        for (int i = 0; i < flexMaster->cols(); ++i)
-            sum += flexMaster->colWidth(i);
-        const int width = flexMaster->widthTwips();
-        if (flexMaster->cols() > 1 && width - 315 > sum) {
-            const int extra = width - sum - 15;
-            const int share = int(std::lround(double(extra) / (flexMaster->cols() - 1)));
-            for (int i = 1; i < flexMaster->cols(); ++i)
-                flexMaster->setColWidth(i, flexMaster->colWidth(i) + share);
-        }
-
         std::unique_ptr<ClsMasterGridSetting> settings(
             createSuite<ClsMasterGridSetting>("MasterGridSetting.clsMasterGridSetting"));
         Connection *connection = &adoCon();
         settings->fnGridSettings(GIntUserID, GIntCompanyID, flexMaster, connection, true);
         GAdoCon = connection;
+        // The spare width is shared after the user's own widths are in, and
+        // again whenever the window's width changes.
+        flexMaster->fitColumns();
 
         GridRowColor();
         flexMaster->selectWholeRow(flexMaster->rows() - 1);
