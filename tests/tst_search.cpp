@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -163,6 +164,8 @@ private slots:
     void searchAllNeitherYesNorNoChangesNothing();
     void savedRowsRefreshAfterSearchAll_data();
     void savedRowsRefreshAfterSearchAll();
+    void searchAllEndsOnTheHighestId_data();
+    void searchAllEndsOnTheHighestId();
 };
 
 void TestSearch::sortedRows_data()
@@ -679,8 +682,8 @@ void TestSearch::searchAllFromTheWindow_data()
                 << e << QString::fromLatin1(heading) << QString::fromLatin1(text) << listed
                 << QString::fromLatin1(enabled);
         };
-        // ST/1 is current and dated before the freeze date.
-        row("customer", "Customer Name", "adriatic", {"ST/1", "ST/10"}, "NEP");
+        // The highest id, ST/10, is current: live and after the freeze date.
+        row("customer", "Customer Name", "adriatic", {"ST/1", "ST/10"}, "NEDP");
         row("cancelled only: no Delete", "Cancelled", "Yes", {"ST/4"}, "NEP");
         row("empty text: the window again", "Settlment No", "",
             {"ST/1", "ST/2", "RT/1", "RT/2", "ST/3", "ST/4", "ST/10", "ST/9"}, "NEDP");
@@ -771,6 +774,60 @@ void TestSearch::savedRowsRefreshAfterSearchAll()
     UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
     QCOMPARE(b.column(1), (QStringList {"ST/1", "ST/10", "ST/11"}));
     QCOMPARE(b.grid()->textMatrix(3, FrmMaster::ColReference), QStringLiteral("RV101"));
+}
+
+void TestSearch::searchAllEndsOnTheHighestId_data()
+{
+    TestDatabase::addEngineColumn();
+    TestDatabase::addEngineRows();
+}
+
+void TestSearch::searchAllEndsOnTheHighestId()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine, TestDatabase::Fill::Demo, 60);
+    Browser b(db);
+    MessageRecorder messages;
+    b.choose("cboSearch", QStringLiteral("Settlment No"));
+    b.control<QCheckBox>("chkSearchAll")->setChecked(true);
+    b.type(QStringLiteral("B/"));
+    QTest::keyClick(b.text(), Qt::Key_Return);
+    QCOMPARE(b.grid()->rows() - 1, 60);
+    QList<int> ids;
+    for (const QString &id : b.column(FrmMaster::ColId))
+        ids << id.toInt();
+    QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+    const QString highest = db.connection()
+                                .scalar(QStringLiteral("select csno from customersettlementheader "
+                                                       "where companyid = 1 and csno like 'B/%' "
+                                                       "order by csid desc limit 1"))
+                                .toString();
+
+    // The last row, the highest id, is current, selected and wholly in view.
+    QCOMPARE(b.grid()->row(), b.grid()->rows() - 1);
+    QCOMPARE(b.current(FrmMaster::ColNumber), highest);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    QApplication::processEvents();
+    const QRect shown = b.grid()->visualRect(b.grid()->currentIndex().siblingAtColumn(1));
+    QVERIFY2(b.grid()->viewport()->rect().contains(shown),
+        qPrintable(QStringLiteral("row at %1..%2 of %3, %4")
+                       .arg(shown.top())
+                       .arg(shown.bottom())
+                       .arg(b.grid()->viewport()->height())
+                       .arg(b.grid()->horizontalScrollBar()->isVisible())));
+
+    // Edit and Delete act on it.
+    QString opened;
+    whenModalShows([&](QWidget *w) {
+        opened = w->findChild<QLineEdit *>(QStringLiteral("txtSettleNo"))->text();
+        w->close();
+    });
+    b.control<QPushButton>("CmdEdit")->click();
+    QCOMPARE(opened, highest);
+    messages.answer(QMessageBox::No);
+    b.control<QPushButton>("CmdDelete")->click();
+    QCOMPARE(messages.texts(),
+        QStringList {"Are you sure you want to delete the entry - '" + highest + "' ?"});
 }
 
 QTEST_MAIN(TestSearch)

@@ -170,6 +170,8 @@ void FrmMaster::SearchTheWordFromTable()
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");
         GridPopulate(*query, GStrGridTable, QString());
         sortGrid(ColId, int(Search::SortMode::GenericAscending));
+        // The current row stays the last one, as the fill left it: the highest id.
+        flexMaster->selectWholeRow(flexMaster->rows() - 1);
         resetCommands();
     });
 }
