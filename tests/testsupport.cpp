@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QAtomicInt>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -227,4 +231,46 @@ QList<QStringList> runDesks(const QString &program, const QList<QStringList> &de
         delete p;
     }
     return outputs;
+}
+
+void pasteFromContextMenu(QWidget *box, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    static bool pasted;
+    pasted = false;
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(u"&Paste") && action->isEnabled()) {
+                pasted = true;
+                action->trigger();
+            }
+        menu->close();
+    });
+    timer->start();
+    const QPoint at = box->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QCoreApplication::sendEvent(box, &event);
+    // The menu may pop up without a loop of its own.
+    QTRY_VERIFY2(pasted, "the context menu offered no Paste");
+}
+
+void dropText(QWidget *box, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPointF at = box->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QVERIFY2(enter.isAccepted(), "the box refused the drag");
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
 }

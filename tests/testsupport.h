@@ -90,3 +90,8 @@ private:
 // Desks as processes of their own, all starting at one moment: an argument
 // "@start" becomes that moment. Each desk's output, as lines.
 QList<QStringList> runDesks(const QString &program, const QList<QStringList> &desks);
+
+// Text put into a box as a user does without typing it: the box's own
+// context menu's Paste (from the clipboard), and a drag dropped on the box.
+void pasteFromContextMenu(QWidget *box, const QString &text);
+void dropText(QWidget *box, const QString &text);

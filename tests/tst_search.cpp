@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,6 +167,8 @@ private slots:
     void savedRowsRefreshAfterSearchAll();
     void searchAllEndsOnTheHighestId_data();
     void searchAllEndsOnTheHighestId();
+    void textPutInWithoutTypingSearches_data();
+    void textPutInWithoutTypingSearches();
 };
 
 void TestSearch::sortedRows_data()
@@ -828,6 +831,53 @@ void TestSearch::searchAllEndsOnTheHighestId()
     b.control<QPushButton>("CmdDelete")->click();
     QCOMPARE(messages.texts(),
         QStringList {"Are you sure you want to delete the entry - '" + highest + "' ?"});
+}
+
+void TestSearch::textPutInWithoutTypingSearches_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Ctrl+V") << "ctrl+v";
+    QTest::newRow("Shift+Insert") << "shift+insert";
+    QTest::newRow("the context menu's Paste") << "menu";
+    QTest::newRow("a drop") << "drop";
+}
+
+void TestSearch::textPutInWithoutTypingSearches()
+{
+    QFETCH(QString, way);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
+    b.choose("cboSearch", QStringLiteral("Settlment No"));
+    QCOMPARE(b.current(1), QStringLiteral("ST/10"));
+    b.text()->setFocus();
+    const QString text = QStringLiteral("ST/3");
+    if (way == u"ctrl+v" || way == u"shift+insert") {
+        QApplication::clipboard()->setText(text);
+        if (way == u"ctrl+v") {
+            // V comes up while Ctrl is still held: that release searches.
+            QKeyEvent press(
+                QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(b.text(), &press);
+            QKeyEvent release(
+                QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(b.text(), &release);
+        } else
+            QTest::keyClick(b.text(), Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == u"menu") {
+        pasteFromContextMenu(b.text(), text);
+    } else {
+        dropText(b.text(), text);
+    }
+    QCOMPARE(b.text()->text(), text);
+    QCOMPARE(b.current(1), text);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    // A cancelled row found the same way disables Delete.
+    b.text()->clear();
+    QApplication::clipboard()->setText(QStringLiteral("ST/4"));
+    pasteFromContextMenu(b.text(), QStringLiteral("ST/4"));
+    QCOMPARE(b.current(1), QStringLiteral("ST/4"));
+    QVERIFY(!b.control<QPushButton>("CmdDelete")->isEnabled());
 }
 
 QTEST_MAIN(TestSearch)
