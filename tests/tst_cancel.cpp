@@ -750,12 +750,11 @@ void TestCancel::longReasonFromTheBrowser()
     TestDatabase db(engine);
     Connection &c = db.connection();
     db.makeSession();
-    FlexGrid *grid = nullptr;
     FrmMaster form;
     form.Form_Load();
     form.show();
     QApplication::setActiveWindow(&form);
-    grid = form.grid();
+    FlexGrid *grid = form.grid();
     int r = 1;
     while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/9")
         ++r;
