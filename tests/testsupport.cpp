@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QAtomicInt>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -416,4 +420,46 @@ void refuseAtCommit(Connection &c)
         c.execute(QStringLiteral("create trigger commitguard_audit after insert on auserauditing "
                                  "begin insert into commitguard values (999); end"));
     }
+}
+
+void pasteFromContextMenu(QWidget *box, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    static bool pasted;
+    pasted = false;
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(u"&Paste") && action->isEnabled()) {
+                pasted = true;
+                action->trigger();
+            }
+        menu->close();
+    });
+    timer->start();
+    const QPoint at = box->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QCoreApplication::sendEvent(box, &event);
+    // The menu may pop up without a loop of its own.
+    QTRY_VERIFY2(pasted, "the context menu offered no Paste");
+}
+
+void dropText(QWidget *box, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPointF at = box->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QVERIFY2(enter.isAccepted(), "the box refused the drag");
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
 }

@@ -164,3 +164,7 @@ private:
     QStringList m_seen;
     QTimer m_timer;
 };
+// Text put into a box as a user does without typing it: the box's own
+// context menu's Paste (from the clipboard), and a drag dropped on the box.
+void pasteFromContextMenu(QWidget *box, const QString &text);
+void dropText(QWidget *box, const QString &text);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace BasDiviDozori;
@@ -76,6 +77,11 @@ private slots:
     void enableAfterSave();
     void updateEditedRow();
     void gridSettingsAreKept();
+    void arrowKeysAsSoonAsTheGridHasTheFocus_data();
+    void arrowKeysAsSoonAsTheGridHasTheFocus();
+    void gridShowsItHasTheFocus();
+    void columnsFillTheGridAtAnyWidth_data();
+    void columnsFillTheGridAtAnyWidth();
 };
 
 void TestBrowser::query_data()
@@ -431,6 +437,116 @@ void TestBrowser::gridSettingsAreKept()
     Browser again(db);
     QCOMPARE(again.grid()->colWidth(4), 4500);
     QCOMPARE(again.grid()->colWidth(0), 0);
+}
+
+void TestBrowser::arrowKeysAsSoonAsTheGridHasTheFocus_data()
+{
+    QTest::addColumn<bool>("fromSearchBox");
+    QTest::newRow("Ctrl+D at start") << false;
+    QTest::newRow("Up from the search box") << true;
+}
+
+void TestBrowser::arrowKeysAsSoonAsTheGridHasTheFocus()
+{
+    QFETCH(bool, fromSearchBox);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
+    QVERIFY(b.button("cmdnew")->hasFocus());
+    if (fromSearchBox) {
+        auto *search = b.form->findChild<QLineEdit *>(QStringLiteral("txtsearch"));
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Up);
+    } else {
+        QTest::keyClick(b.button("cmdnew"), Qt::Key_D, Qt::ControlModifier);
+    }
+    QVERIFY(b.grid()->hasFocus());
+    QCOMPARE(b.grid()->row(), 8);
+    // ST/9 above ST/10, then ST/4, which is cancelled: Delete follows the row.
+    QTest::keyClick(b.grid(), Qt::Key_Up);
+    QCOMPARE(b.grid()->textMatrix(b.grid()->row(), 1), QStringLiteral("ST/9"));
+    QCOMPARE(b.enabled(), QStringLiteral("NEDP"));
+    QTest::keyClick(b.grid(), Qt::Key_Up);
+    QCOMPARE(b.grid()->textMatrix(b.grid()->row(), 1), QStringLiteral("ST/4"));
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    QCOMPARE(b.enabled(), QStringLiteral("NEP"));
+    QTest::keyClick(b.grid(), Qt::Key_Down);
+    QCOMPARE(b.grid()->row(), 7);
+    QTest::keyClick(b.grid(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(b.grid()->row(), 1);
+}
+
+void TestBrowser::gridShowsItHasTheFocus()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
+    const QColor highlight = b.grid()->palette().color(QPalette::Highlight);
+    // The left edge of the rows, half way down, as the user sees it.
+    auto edge = [&] {
+        const QRect rows = b.grid()->viewport()->geometry();
+        return b.grid()->grab().toImage().pixelColor(rows.left(), rows.center().y());
+    };
+    b.button("cmdnew")->setFocus();
+    QVERIFY(edge() != highlight);
+    QTest::keyClick(b.button("cmdnew"), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(b.grid()->hasFocus());
+    QCOMPARE(edge(), highlight);
+    QTest::keyClick(b.grid(), Qt::Key_Tab);
+    QVERIFY(!b.grid()->hasFocus());
+    QVERIFY(edge() != highlight);
+}
+
+void TestBrowser::columnsFillTheGridAtAnyWidth_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("rows that fit") << 0;
+    QTest::newRow("rows that need the vertical scroll bar") << 60;
+}
+
+void TestBrowser::columnsFillTheGridAtAnyWidth()
+{
+    QFETCH(int, scale);
+    TestDatabase db(QStringLiteral("sqlite"), TestDatabase::Fill::Demo, scale);
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowExposed(b.form.get()));
+    FlexGrid *grid = b.grid();
+    auto widths = [&] {
+        QList<int> w;
+        for (int c = 1; c < grid->cols(); ++c)
+            w << grid->columnWidth(c);
+        return w;
+    };
+    auto sum = [&] {
+        int total = 0;
+        for (int w : widths())
+            total += w;
+        return total;
+    };
+    auto lastRowShown = [&] {
+        const QRect last = grid->visualRect(grid->model()->index(grid->rows() - 2, 1));
+        return grid->viewport()->rect().contains(last);
+    };
+    QApplication::processEvents();
+    QCOMPARE(grid->verticalScrollBar()->isVisible(), scale > 0);
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QCOMPARE(sum(), grid->viewport()->width());
+    QCOMPARE(grid->row(), grid->rows() - 1);
+    QVERIFY(lastRowShown());
+    const QList<int> atFirst = widths();
+
+    // Wider: every column takes a share; back again: the same widths.
+    const QSize size = b.form->size();
+    b.form->resize(size.width() + 300, size.height() + 100);
+    QTRY_COMPARE(sum(), grid->viewport()->width());
+    QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
+    const QList<int> wider = widths();
+    for (int c = 0; c < wider.size(); ++c)
+        QVERIFY2(wider[c] >= atFirst[c] + 300 / wider.size() - 1, qPrintable(QString::number(c)));
+    b.form->resize(size);
+    QTRY_COMPARE(widths(), atFirst);
+    QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
+    QCOMPARE(sum(), grid->viewport()->width());
 }
 
 QTEST_MAIN(TestBrowser)

@@ -9,6 +9,9 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -70,6 +73,35 @@ qint32 saved(Connection &c, SettlementDraft d)
     return d.settlementId;
 }
 
+// 255 characters as the database counts them, none of them Latin-1 only:
+// letters of three scripts, a character outside the basic plane (two
+// UTF-16 units), blanks kept at both ends.
+QString widestReason()
+{
+    const QString piece = QString::fromUtf8(" Ørsted Тест 東京 \U0001F600");
+    QString reason;
+    int characters = 0;
+    while (characters < Cancellation::MaxReasonLength) {
+        for (QChar c : piece) {
+            if (characters == Cancellation::MaxReasonLength)
+                break;
+            reason += c;
+            if (!c.isHighSurrogate())
+                ++characters;
+        }
+    }
+    if (reason.back().isHighSurrogate())
+        reason.chop(1), --characters;
+    while (characters < Cancellation::MaxReasonLength)
+        reason += u' ', ++characters;
+    return reason;
+}
+
+const QString TooLong = QStringLiteral("The reason can hold at most 255 characters.");
+const QString Control =
+    QStringLiteral("The reason cannot hold control characters such as tabs or line breaks.");
+const QString HalfCharacter = QStringLiteral("The reason holds a character that cannot be stored.");
+
 } // namespace
 
 class TestCancel : public QObject {
@@ -104,6 +136,15 @@ private slots:
     void deleteFromTheBrowser();
     void deleteAfterAnotherDeskCancelled_data() { engines(); }
     void deleteAfterAnotherDeskCancelled();
+    void cancelInASearchedList_data() { engines(); }
+    void cancelInASearchedList();
+    void reasonStoredExactlyOrRefused_data();
+    void reasonStoredExactlyOrRefused();
+    void reasonBoxTakesOnlyWhatIsStored_data();
+    void reasonBoxTakesOnlyWhatIsStored();
+    void reasonDialogEnterAndFrame();
+    void longReasonFromTheBrowser_data() { engines(); }
+    void longReasonFromTheBrowser();
 
 private:
     static void engines()
@@ -620,6 +661,274 @@ void TestCancel::dataInUse()
     QVERIFY(!c.inTransaction());
     QCOMPARE(snapshot(c), before);
     QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("No"));
+}
+
+void TestCancel::cancelInASearchedList()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    db.makeSession();
+    FrmMaster form;
+    form.Form_Load();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FlexGrid *grid = form.grid();
+    MessageRecorder recorder;
+
+    // Search All on "Cancelled" = No lists the live settlements only.
+    auto *column = form.findChild<QComboBox *>(QStringLiteral("cboSearch"));
+    column->setFocus();
+    while (column->currentText() != u"Cancelled")
+        QTest::keyClick(column, Qt::Key_Down);
+    form.findChild<QCheckBox *>(QStringLiteral("chkSearchAll"))->setChecked(true);
+    auto *text = form.findChild<QLineEdit *>(QStringLiteral("txtsearch"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("No"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QStringList flags;
+    for (int r = 1; r < grid->rows(); ++r)
+        flags << grid->textMatrix(r, FrmMaster::ColCancelled);
+    QCOMPARE(flags, QStringList(7, QStringLiteral("No")));
+
+    int r = 1;
+    while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/9")
+        ++r;
+    QVERIFY(r < grid->rows());
+    grid->selectWholeRow(r);
+    auto *deleteButton = form.findChild<QPushButton *>(QStringLiteral("CmdDelete"));
+    QVERIFY(deleteButton->isEnabled());
+    recorder.answer(QMessageBox::Yes);
+    whenModalShows([&](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")), "Paid twice");
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdok")), Qt::LeftButton);
+    });
+    deleteButton->click();
+    QCOMPARE(recorder.texts(),
+        QStringList {QStringLiteral("Are you sure you want to delete the entry - 'ST/9' ?")});
+    QCOMPARE(c.scalar(QStringLiteral("select cancelled from customersettlementheader "
+                                     "where companyid = 1 and csno = 'ST/9'"))
+                 .toInt(),
+        1);
+
+    // The row shows what the settlement now is, though the search would no longer list it.
+    QCOMPARE(grid->row(), r);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColNumber), QStringLiteral("ST/9"));
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+    QCOMPARE(grid->rowForeColor(r), QColor(255, 0, 0));
+    QVERIFY(!deleteButton->isEnabled());
+    // Delete again, by its key: nothing is asked and nobody else is blamed.
+    form.CmdDelete_Click();
+    QCOMPARE(recorder.texts().size(), 1);
+    QCOMPARE(findings(c), QStringList());
+}
+
+void TestCancel::reasonStoredExactlyOrRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("refusal"); // empty: stored as it is
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name, const QString &reason, const QString &refusal) {
+            QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)))
+                << e << reason << refusal;
+        };
+        row("255 characters", QString(255, u'x'), QString());
+        row("255 of three scripts, blanks at both ends", widestReason(), QString());
+        row("255 characters of two units each", emoji.repeated(255), QString());
+        row("256 characters", QString(256, u'x'), TooLong);
+        row("256 characters of two units each", emoji.repeated(256), TooLong);
+        row("NUL", QStringLiteral("paid") + QChar(0) + QStringLiteral("twice"), Control);
+        row("tab", QStringLiteral("paid\ttwice"), Control);
+        row("line feed", QStringLiteral("paid\ntwice"), Control);
+        row("carriage return", QStringLiteral("paid\rtwice"), Control);
+        row("delete", QStringLiteral("paid") + QChar(0x7f), Control);
+        row("next line", QStringLiteral("paid") + QChar(0x85), Control);
+        row("line separator", QStringLiteral("paid") + QChar(0x2028), Control);
+        row("half a character, first half", QStringLiteral("paid") + QChar(0xd83d), HalfCharacter);
+        row("half a character, second half", QChar(0xde00) + QStringLiteral("paid"), HalfCharacter);
+    }
+}
+
+void TestCancel::reasonStoredExactlyOrRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, reason);
+    QFETCH(QString, refusal);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    const qint32 id = saved(c, Drafts::evergreen());
+    const QStringList before = snapshot(c);
+    const int logged = c.scalar(QStringLiteral("select count(*) from aerrorlog")).toInt();
+    QString refused;
+    try {
+        QCOMPARE(Cancellation::cancel(c, 1, id, reason, Drafts::audit()),
+            Cancellation::Outcome::Cancelled);
+    } catch (const SaveRefusal &r) {
+        refused = r.message();
+    } catch (const SaveFailure &f) {
+        QFAIL(qPrintable(QStringLiteral("the database refused it: ") + f.description()));
+    }
+    QCOMPARE(refused, refusal);
+    QCOMPARE(Cancellation::reasonRefusal(reason).value_or(QString()), refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(c.scalar(QStringLiteral("select cancelledremarks from customersettlementheader "
+                                         "where csid = ? and companyid = 1"),
+                      {id})
+                     .toString(),
+            reason);
+    } else {
+        QCOMPARE(snapshot(c), before);
+    }
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from aerrorlog")).toInt(), logged);
+    QVERIFY(!c.inTransaction());
+}
+
+void TestCancel::reasonBoxTakesOnlyWhatIsStored_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("before"); // already in the box
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("message");
+    const QString full(255, u'x');
+    QTest::newRow("typing past 255") << "type" << full << "y" << full << TooLong;
+    QTest::newRow("Ctrl+V of 256") << "ctrl+v"
+                                   << "" << QString(256, u'x') << "" << TooLong;
+    QTest::newRow("Ctrl+V past 255 with text in the box")
+        << "ctrl+v" << QString(250, u'x') << "123456" << QString(250, u'x') << TooLong;
+    QTest::newRow("the menu's Paste with a NUL")
+        << "menu"
+        << "" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "" << Control;
+    QTest::newRow("a drop with a line break") << "drop"
+                                              << "ok "
+                                              << "paid\ntwice"
+                                              << "ok " << Control;
+    QTest::newRow("Ctrl+V with a tab") << "ctrl+v"
+                                       << ""
+                                       << "paid\ttwice"
+                                       << "" << Control;
+    QTest::newRow("an apostrophe pasted: refused without a word") << "menu"
+                                                                  << ""
+                                                                  << "it's"
+                                                                  << ""
+                                                                  << "";
+    QTest::newRow("255 of three scripts pasted: taken exactly")
+        << "ctrl+v"
+        << "" << widestReason() << widestReason() << "";
+    QTest::newRow("dropped: taken exactly") << "drop"
+                                            << ""
+                                            << "Paid twice"
+                                            << "Paid twice"
+                                            << "";
+}
+
+void TestCancel::reasonBoxTakesOnlyWhatIsStored()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+    QFETCH(QString, message);
+    QString reason;
+    frmcancel dialog(reason);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("txtcanreason"));
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdok"));
+    box->setFocus();
+    MessageRecorder recorder;
+    if (!before.isEmpty()) {
+        QApplication::clipboard()->setText(before);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), before);
+    }
+    if (way == u"type") {
+        QTest::keyClicks(box, text);
+    } else if (way == u"ctrl+v") {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == u"menu") {
+        pasteFromContextMenu(box, text);
+    } else {
+        dropText(box, text);
+    }
+    QTest::qWait(20);
+    QCOMPARE(box->text(), after);
+    QCOMPARE(recorder.texts(), message.isEmpty() ? QStringList() : QStringList {message});
+    if (!message.isEmpty())
+        QCOMPARE(recorder.messages[0].icon, QMessageBox::Information);
+    if (!after.trimmed().isEmpty()) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(reason, after);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+}
+
+void TestCancel::reasonDialogEnterAndFrame()
+{
+    QString reason;
+    frmcancel dialog(reason);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("txtcanreason"));
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdok"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("Paid twice"));
+    // Enter in the box moves on to OK; Enter on OK presses it.
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(ok->hasFocus());
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(ok, Qt::Key_Return);
+    QCOMPARE(reason, QStringLiteral("Paid twice"));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestCancel::longReasonFromTheBrowser()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    db.makeSession();
+    FrmMaster form;
+    form.Form_Load();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FlexGrid *grid = form.grid();
+    int r = 1;
+    while (r < grid->rows() && grid->textMatrix(r, FrmMaster::ColNumber) != u"ST/9")
+        ++r;
+    grid->selectWholeRow(r);
+    const QString id = grid->textMatrix(r, FrmMaster::ColId);
+    MessageRecorder recorder;
+    recorder.answer(QMessageBox::Yes);
+    const QString reason = widestReason();
+    whenModalShows([&](QWidget *w) {
+        auto *box = w->findChild<QLineEdit *>(QStringLiteral("txtcanreason"));
+        box->setFocus();
+        pasteFromContextMenu(box, reason + u'x'); // one too many: refused whole
+        pasteFromContextMenu(box, reason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+    });
+    form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->click();
+    QCOMPARE(recorder.texts(),
+        (QStringList {"Are you sure you want to delete the entry - 'ST/9' ?", TooLong}));
+    QCOMPARE(c.scalar(QStringLiteral("select cancelledremarks from customersettlementheader "
+                                     "where csid = ? and companyid = 1"),
+                  {id})
+                 .toString(),
+        reason);
+    QCOMPARE(grid->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+    QCOMPARE(findings(c), QStringList());
 }
 
 QTEST_MAIN(TestCancel)

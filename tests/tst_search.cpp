@@ -9,10 +9,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -163,6 +165,10 @@ private slots:
     void searchAllNeitherYesNorNoChangesNothing();
     void savedRowsRefreshAfterSearchAll_data();
     void savedRowsRefreshAfterSearchAll();
+    void searchAllEndsOnTheHighestId_data();
+    void searchAllEndsOnTheHighestId();
+    void textPutInWithoutTypingSearches_data();
+    void textPutInWithoutTypingSearches();
 };
 
 void TestSearch::sortedRows_data()
@@ -684,8 +690,8 @@ void TestSearch::searchAllFromTheWindow_data()
                 << e << QString::fromLatin1(heading) << QString::fromLatin1(text) << listed
                 << QString::fromLatin1(enabled);
         };
-        // ST/1 is current and dated before the freeze date.
-        row("customer", "Customer Name", "adriatic", {"ST/1", "ST/10"}, "NEP");
+        // The highest id, ST/10, is current: live and after the freeze date.
+        row("customer", "Customer Name", "adriatic", {"ST/1", "ST/10"}, "NEDP");
         row("cancelled only: no Delete", "Cancelled", "Yes", {"ST/4"}, "NEP");
         row("empty text: the window again", "Settlment No", "",
             {"ST/1", "ST/2", "RT/1", "RT/2", "ST/3", "ST/4", "ST/10", "ST/9"}, "NEDP");
@@ -776,6 +782,107 @@ void TestSearch::savedRowsRefreshAfterSearchAll()
     UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
     QCOMPARE(b.column(1), (QStringList {"ST/1", "ST/10", "ST/11"}));
     QCOMPARE(b.grid()->textMatrix(3, FrmMaster::ColReference), QStringLiteral("RV101"));
+}
+
+void TestSearch::searchAllEndsOnTheHighestId_data()
+{
+    TestDatabase::addEngineColumn();
+    TestDatabase::addEngineRows();
+}
+
+void TestSearch::searchAllEndsOnTheHighestId()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine, TestDatabase::Fill::Demo, 60);
+    Browser b(db);
+    MessageRecorder messages;
+    b.choose("cboSearch", QStringLiteral("Settlment No"));
+    b.control<QCheckBox>("chkSearchAll")->setChecked(true);
+    b.type(QStringLiteral("B/"));
+    QTest::keyClick(b.text(), Qt::Key_Return);
+    QCOMPARE(b.grid()->rows() - 1, 60);
+    QList<int> ids;
+    for (const QString &id : b.column(FrmMaster::ColId))
+        ids << id.toInt();
+    QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+    const QString highest = db.connection()
+                                .scalar(QStringLiteral("select csno from customersettlementheader "
+                                                       "where companyid = 1 and csno like 'B/%' "
+                                                       "order by csid desc limit 1"))
+                                .toString();
+
+    // The last row, the highest id, is current, selected and wholly in view.
+    QCOMPARE(b.grid()->row(), b.grid()->rows() - 1);
+    QCOMPARE(b.current(FrmMaster::ColNumber), highest);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    QApplication::processEvents();
+    const QRect shown = b.grid()->visualRect(b.grid()->currentIndex().siblingAtColumn(1));
+    QVERIFY2(b.grid()->viewport()->rect().contains(shown),
+        qPrintable(QStringLiteral("row at %1..%2 of %3, %4")
+                       .arg(shown.top())
+                       .arg(shown.bottom())
+                       .arg(b.grid()->viewport()->height())
+                       .arg(b.grid()->horizontalScrollBar()->isVisible())));
+
+    // Edit and Delete act on it.
+    QString opened;
+    whenModalShows([&](QWidget *w) {
+        opened = w->findChild<QLineEdit *>(QStringLiteral("txtSettleNo"))->text();
+        w->close();
+    });
+    b.control<QPushButton>("CmdEdit")->click();
+    QCOMPARE(opened, highest);
+    messages.answer(QMessageBox::No);
+    b.control<QPushButton>("CmdDelete")->click();
+    QCOMPARE(messages.texts(),
+        QStringList {"Are you sure you want to delete the entry - '" + highest + "' ?"});
+}
+
+void TestSearch::textPutInWithoutTypingSearches_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Ctrl+V") << "ctrl+v";
+    QTest::newRow("Shift+Insert") << "shift+insert";
+    QTest::newRow("the context menu's Paste") << "menu";
+    QTest::newRow("a drop") << "drop";
+}
+
+void TestSearch::textPutInWithoutTypingSearches()
+{
+    QFETCH(QString, way);
+    TestDatabase db(QStringLiteral("sqlite"));
+    Browser b(db);
+    QVERIFY(QTest::qWaitForWindowActive(b.form.get()));
+    b.choose("cboSearch", QStringLiteral("Settlment No"));
+    QCOMPARE(b.current(1), QStringLiteral("ST/10"));
+    b.text()->setFocus();
+    const QString text = QStringLiteral("ST/3");
+    if (way == u"ctrl+v" || way == u"shift+insert") {
+        QApplication::clipboard()->setText(text);
+        if (way == u"ctrl+v") {
+            // V comes up while Ctrl is still held: that release searches.
+            QKeyEvent press(
+                QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(b.text(), &press);
+            QKeyEvent release(
+                QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(b.text(), &release);
+        } else
+            QTest::keyClick(b.text(), Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == u"menu") {
+        pasteFromContextMenu(b.text(), text);
+    } else {
+        dropText(b.text(), text);
+    }
+    QCOMPARE(b.text()->text(), text);
+    QCOMPARE(b.current(1), text);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    // A cancelled row found the same way disables Delete.
+    b.text()->clear();
+    QApplication::clipboard()->setText(QStringLiteral("ST/4"));
+    pasteFromContextMenu(b.text(), QStringLiteral("ST/4"));
+    QCOMPARE(b.current(1), QStringLiteral("ST/4"));
+    QVERIFY(!b.control<QPushButton>("CmdDelete")->isEnabled());
 }
 
 QTEST_MAIN(TestSearch)

@@ -1,6 +1,7 @@
 #include "frmcancel.h"
 
 #include "basdividozori.h"
+#include "cancellation.h"
 #include "messagebox.h"
 
 #include <QCloseEvent>
@@ -9,13 +10,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QValidator>
+#include <utility>
 
 using namespace BasDiviDozori;
 
 namespace {
 const QString FormName = QStringLiteral("frmcancel");
 constexpr int TwipsPerPixel = 15;
+
+// Lets into the box only what the cancellation stores exactly, however it
+// arrives (typing, paste, drop); the apostrophe is refused without a word.
+class ReasonValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &text, int &) const override
+    {
+        refusal.clear();
+        if (text.contains(u'\''))
+            return Invalid;
+        if (const std::optional<QString> why = Cancellation::reasonRefusal(text)) {
+            refusal = *why;
+            return Invalid;
+        }
+        return Acceptable;
+    }
+    // Why the last input was refused; empty for the apostrophe.
+    mutable QString refusal;
+};
 } // namespace
 
 frmcancel::frmcancel(QString &reason, QWidget *parent)
@@ -24,18 +47,31 @@ frmcancel::frmcancel(QString &reason, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmcancel"));
     setModal(true);
+    // A title and a close button; nothing to minimise or maximise.
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Label1 = new QLabel(QStringLiteral("&Reason :"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     txtcanreason = new QLineEdit(this);
     txtcanreason->setObjectName(QStringLiteral("txtcanreason"));
-    // The apostrophe is refused however the text arrives (typing or paste).
-    txtcanreason->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^']*")), txtcanreason));
+    auto *validator = new ReasonValidator(txtcanreason);
+    txtcanreason->setValidator(validator);
+    connect(txtcanreason, &QLineEdit::inputRejected, this, [this, validator] {
+        const QString why = std::exchange(validator->refusal, QString());
+        if (why.isEmpty())
+            return;
+        // Said once the refused key, paste or drop has finished, not inside it.
+        QTimer::singleShot(0, this, [this, why] {
+            trapErrors(FormName, QStringLiteral("txtcanreason_Change"),
+                [&] { MessageBoxes::show(this, why); });
+        });
+    });
     txtcanreason->installEventFilter(this);
     Label1->setBuddy(txtcanreason);
     cmdok = new QPushButton(QStringLiteral("&OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setAutoDefault(false);
+    // Enter on the focused button presses it; Enter in the box still moves on.
+    cmdok->setAutoDefault(true);
     cmdok->setEnabled(false);
     auto *row = new QHBoxLayout(this);
     row->addWidget(Label1);
@@ -71,6 +107,11 @@ void frmcancel::cmdOk_Click()
     trapErrors(FormName, QStringLiteral("cmdOk_Click"), [&] {
         if (txtcanreason->text().trimmed().isEmpty()) {
             MessageBoxes::show(this, QStringLiteral("Enter reason for deletion"));
+            txtcanreason->setFocus();
+            return;
+        }
+        if (const std::optional<QString> why = Cancellation::reasonRefusal(txtcanreason->text())) {
+            MessageBoxes::show(this, *why);
             txtcanreason->setFocus();
             return;
         }

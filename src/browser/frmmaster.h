@@ -61,6 +61,8 @@ public:
     void optDescend_Click();
     void txtsearch_KeyPress(int &keyAscii);
     void txtsearch_KeyUp(int keyCode);
+    // Text put in without a key: searched as a key release would.
+    void txtsearch_Change();
     void searchtheword();
     void SearchTheWordFromTable();
     // Sorts the grid's rows by a column in a flex grid sort mode, unless they already are.

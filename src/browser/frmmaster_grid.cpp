@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <cmath>
 
 using namespace BasDiviDozori;
 
@@ -95,22 +94,14 @@ void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
             if (wanted > flexMaster->colWidth(i))
                 flexMaster->setColWidth(i, wanted);
         }
-        int sum = 0;
-        for (int i = 0; i < flexMaster->cols(); ++i)
-            sum += flexMaster->colWidth(i);
-        const int width = flexMaster->widthTwips();
-        if (flexMaster->cols() > 1 && width - 315 > sum) {
-            const int extra = width - sum - 15;
-            const int share = int(std::lround(double(extra) / (flexMaster->cols() - 1)));
-            for (int i = 1; i < flexMaster->cols(); ++i)
-                flexMaster->setColWidth(i, flexMaster->colWidth(i) + share);
-        }
-
         std::unique_ptr<ClsMasterGridSetting> settings(
             createSuite<ClsMasterGridSetting>("MasterGridSetting.clsMasterGridSetting"));
         Connection *connection = &adoCon();
         settings->fnGridSettings(GIntUserID, GIntCompanyID, flexMaster, connection, true);
         GAdoCon = connection;
+        // The spare width is shared after the user's own widths are in, and
+        // again whenever the window's width changes.
+        flexMaster->fitColumns();
 
         GridRowColor();
         flexMaster->selectWholeRow(flexMaster->rows() - 1);
@@ -175,13 +166,18 @@ void UpdateEditedRow(const QString &condition, const QVariantList &params, qint3
         if (!grid)
             return;
         const int c = grid->cols();
-        const SettlementList::Rows found = SettlementList::fetch(
-            adoCon(), SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
+        const bool listed = GStrMasterNewEditFlag == u"E";
+        // A new settlement joins the list when the list's own filter takes it;
+        // a listed one shows what it now is, though the filter that listed it
+        // (a Search All on "No", say) would no longer take it.
+        const SettlementList::Rows found = SettlementList::fetch(adoCon(),
+            listed ? SettlementList::settlementRow(GIntCompanyID, settlementId)
+                   : SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
         if (found.rows.isEmpty())
             return;
         const QStringList &row = found.rows.first();
         const int fields = qMin(c, found.fields);
-        if (GStrMasterNewEditFlag != u"E") {
+        if (!listed) {
             if (grid->textMatrix(1, 0).isEmpty() && grid->rows() == 2) {
                 for (int i = 0; i < fields; ++i)
                     grid->setTextMatrix(1, i, row[i]);

@@ -22,29 +22,42 @@ bool isEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Hands the search box's key presses and releases to the window's handlers.
+// Hands the search box's key presses and releases to the window's handlers,
+// and text that arrives without a key (the context menu's Paste, a drop) to
+// the same search.
 class SearchKeys : public QObject {
 public:
-    explicit SearchKeys(FrmMaster *form)
+    SearchKeys(FrmMaster *form, QLineEdit *box)
         : QObject(form)
         , m_form(form)
     {
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (!m_keyDown)
+                m_form->txtsearch_Change();
+        });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::FocusOut)
+            m_keyDown = false;
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return QObject::eventFilter(watched, event);
         auto *key = static_cast<QKeyEvent *>(event);
-        // Ctrl+Enter and the other window keys belong to the window.
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
+        const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
         if (event->type() == QEvent::KeyRelease) {
-            m_form->txtsearch_KeyUp(key->key());
+            m_keyDown = false;
+            // Ctrl+Enter belongs to the window; every other release searches,
+            // Ctrl+V's included.
+            if (!(modified && isEnter(key->key())))
+                m_form->txtsearch_KeyUp(key->key());
             return false;
         }
-        if (!isEnter(key->key()))
+        // A key's text is searched when the key comes up.
+        m_keyDown = true;
+        if (modified || !isEnter(key->key()))
             return false;
         int code = 13;
         m_form->txtsearch_KeyPress(code);
@@ -53,6 +66,7 @@ protected:
 
 private:
     FrmMaster *m_form;
+    bool m_keyDown = false;
 };
 
 } // namespace
@@ -62,7 +76,7 @@ void FrmMaster::connectSearchBar()
     connect(cboColNames, &QComboBox::activated, this, &FrmMaster::cboColNames_Click);
     connect(optAscend, &QRadioButton::clicked, this, &FrmMaster::optAscend_Click);
     connect(optDescend, &QRadioButton::clicked, this, &FrmMaster::optDescend_Click);
-    txtsearch->installEventFilter(new SearchKeys(this));
+    new SearchKeys(this, txtsearch);
 }
 
 void FrmMaster::sortGrid(int column, int mode)
@@ -137,6 +151,14 @@ void FrmMaster::txtsearch_KeyUp(int keyCode)
     });
 }
 
+void FrmMaster::txtsearch_Change()
+{
+    trapErrors(FormName, QStringLiteral("txtsearch_Change"), [&] {
+        searchtheword();
+        flexMaster_EnterCell();
+    });
+}
+
 void FrmMaster::searchtheword()
 {
     trapErrors(FormName, QStringLiteral("searchtheword"), [&] {
@@ -170,6 +192,8 @@ void FrmMaster::SearchTheWordFromTable()
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");
         GridPopulate(*query, GStrGridTable, QString());
         sortGrid(ColId, int(Search::SortMode::GenericAscending));
+        // The current row stays the last one, as the fill left it: the highest id.
+        flexMaster->selectWholeRow(flexMaster->rows() - 1);
         resetCommands();
     });
 }

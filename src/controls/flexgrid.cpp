@@ -2,7 +2,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <algorithm>
 
 int FlexGridModel::rowCount(const QModelIndex &parent) const
 {
@@ -156,6 +159,12 @@ FlexGrid::FlexGrid(QWidget *parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     setMouseTracking(true);
+    // A width set by the program or dragged by the user is the column's own.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fitting && column < m_fitted.size())
+            m_fitted[column] = 0;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_fitted.clear(); });
 }
 
 void FlexGrid::setCols(int cols)
@@ -207,10 +216,21 @@ int FlexGrid::row() const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
+int FlexGrid::firstShownColumn() const
+{
+    for (int c = 0; c < cols(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
+}
+
 void FlexGrid::setRow(int row)
 {
-    if (row >= 1 && row <= m_model->rowCount())
-        setCurrentIndex(m_model->index(row - 1, qMax(0, currentIndex().column())));
+    if (row < 1 || row > m_model->rowCount())
+        return;
+    const int column = currentIndex().column();
+    setCurrentIndex(m_model->index(
+        row - 1, column >= 0 && !isColumnHidden(column) ? column : firstShownColumn()));
 }
 
 int FlexGrid::topRow() const
@@ -221,15 +241,19 @@ int FlexGrid::topRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    if (row >= 1 && row <= m_model->rowCount())
-        verticalScrollBar()->setValue(row - 1);
+    if (row < 1 || row > m_model->rowCount())
+        return;
+    // The scroll range must know the rows just filled in, or the value is clamped to the old one.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(row - 1);
 }
 
 void FlexGrid::selectWholeRow(int row)
 {
     if (row < 1 || row > m_model->rowCount())
         return;
-    const QModelIndex first = m_model->index(row - 1, 0);
+    // The cursor sits on a shown cell: the arrow keys cannot move one in a hidden column.
+    const QModelIndex first = m_model->index(row - 1, firstShownColumn());
     selectionModel()->setCurrentIndex(
         first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     setTopRow(row);
@@ -250,6 +274,88 @@ void FlexGrid::setColWidth(int col, int twips)
     setColumnHidden(col, twips <= 0);
     if (twips > 0)
         setColumnWidth(col, twips / TwipsPerPixel);
+}
+
+int FlexGrid::availableWidth() const
+{
+    const QRect area = contentsRect();
+    int width = area.width();
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+    if (policy == Qt::ScrollBarAlwaysOn ||
+        (policy == Qt::ScrollBarAsNeeded && verticalHeader()->length() > area.height() - header))
+        width -= verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
+void FlexGrid::fitColumns()
+{
+    fitColumnsTo(availableWidth());
+}
+
+void FlexGrid::fitColumnsTo(int width)
+{
+    QList<int> shown;
+    int sum = 0;
+    for (int c = 0; c < cols(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        shown << c;
+        sum += columnWidth(c);
+    }
+    if (shown.isEmpty() || width <= 0)
+        return;
+    m_fitted.resize(cols(), 0);
+    const QScopedValueRollback fitting(m_fitting, true);
+    if (width > sum) {
+        const int spare = width - sum, count = int(shown.size());
+        for (int i = 0; i < count; ++i) {
+            const int c = shown[i];
+            const int add = spare / count + (i < spare % count ? 1 : 0);
+            setColumnWidth(c, columnWidth(c) + add);
+            m_fitted[c] += add;
+        }
+        return;
+    }
+    // Narrower: give back what fits added, evenly, until the columns fit.
+    int excess = sum - width;
+    while (excess > 0) {
+        QList<int> givers;
+        for (int c : shown)
+            if (m_fitted[c] > 0)
+                givers << c;
+        if (givers.isEmpty())
+            break;
+        const int each = qMax(1, excess / int(givers.size()));
+        for (int c : givers) {
+            const int take = std::min({each, m_fitted[c], excess});
+            setColumnWidth(c, columnWidth(c) - take);
+            m_fitted[c] -= take;
+            excess -= take;
+            if (excess == 0)
+                break;
+        }
+    }
+}
+
+void FlexGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Where the keys go: the rows are outlined while the grid has the focus.
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusLine));
+    const int inset = FocusLine / 2;
+    painter.drawRect(viewport()->rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+}
+
+void FlexGrid::resizeEvent(QResizeEvent *event)
+{
+    // The viewport's size: the window was resized or a scroll bar came or went.
+    QTableView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitColumnsTo(event->size().width());
 }
 
 void FlexGrid::clearGrid()

@@ -57,6 +57,8 @@ class FlexGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int TwipsPerPixel = 15;
+    // Pixels of the outline that shows the grid has the focus.
+    static constexpr int FocusLine = 2;
 
     explicit FlexGrid(QWidget *parent = nullptr);
     FlexGridModel *gridModel() const { return m_model; }
@@ -82,9 +84,14 @@ public:
     int selectedRowCount() const;
 
     int colWidth(int col) const;
+    // Exactly this wide, until the grid's width changes.
     void setColWidth(int col, int twips);
     // From the widget itself: the viewport keeps its old size until the window is shown.
     int widthTwips() const { return contentsRect().width() * TwipsPerPixel; }
+    // Widens the shown columns evenly to fill the grid's width, or takes back
+    // what an earlier fit added when the width shrinks; never narrower than
+    // set. Runs again by itself whenever the width changes.
+    void fitColumns();
 
     void clearGrid();
 
@@ -95,10 +102,20 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(
         const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // The width the rows can use: the viewport once shown, less the vertical
+    // scroll bar that the rows will need.
+    int availableWidth() const;
+    int firstShownColumn() const;
+    void fitColumnsTo(int width);
+
     FlexGridModel *m_model;
+    QList<int> m_fitted; // pixels a fit added to each column
+    bool m_fitting = false;
 };

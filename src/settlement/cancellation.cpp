@@ -13,6 +13,31 @@ namespace {
 constexpr int BatchRows = 100;
 }
 
+std::optional<QString> reasonRefusal(QStringView reason)
+{
+    // Characters as the database counts them: a pair of surrogates is one.
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < reason.size(); ++i, ++characters) {
+        const QChar c = reason[i];
+        if (c.isHighSurrogate() && i + 1 < reason.size() && reason[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("The reason holds a character that cannot be stored.");
+        // A NUL would cut the statement short; tabs and line breaks would not
+        // show in the one-line box.
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line ||
+            kind == QChar::Separator_Paragraph)
+            return QStringLiteral(
+                "The reason cannot hold control characters such as tabs or line breaks.");
+    }
+    if (characters > MaxReasonLength)
+        return QStringLiteral("The reason can hold at most %1 characters.").arg(MaxReasonLength);
+    return std::nullopt;
+}
+
 Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QString &reason,
     const AuditRecord &audit, const QString &actionKey)
 {
@@ -21,6 +46,8 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         throw SaveRefusal(QStringLiteral("Enter reason for deletion"));
     const QString key = actionKey.isEmpty() ? History::newActionKey() : actionKey;
     const bool history = Schema::hasHistory(c);
+    if (const std::optional<QString> refusal = reasonRefusal(reason))
+        throw SaveRefusal(*refusal);
     Transaction transaction(c);
     QString number;
     bool turned = false;

@@ -4,6 +4,8 @@
 #include "connection.h"
 #include "detailrows.h"
 
+#include <optional>
+
 // Marks a settlement cancelled and gives back what it had settled, in one
 // transaction under the company's lock, so it never races a save's re-check.
 namespace Cancellation {
@@ -15,7 +17,15 @@ enum class Outcome {
     CancelledAsConnectionWasLost
 };
 
-// Throws SaveRefusal for an empty reason, SaveFailure (routine
+// The most characters a reason holds: what its column holds.
+constexpr int MaxReasonLength = 255;
+
+// Why a reason cannot be stored exactly as it is (too long, a control
+// character, half a character); nothing when it can. The reason box refuses
+// the same input.
+std::optional<QString> reasonRefusal(QStringView reason);
+
+// Throws SaveRefusal for an empty reason or one reasonRefusal refuses, SaveFailure (routine
 // "CmdDelete_Click " or "Dividozoriupdate") for a run-time error; either way
 // nothing is written and no transaction is left open. `actionKey` is what
 // the desk looks the cancellation up by if the connection drops while it

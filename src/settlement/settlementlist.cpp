@@ -126,4 +126,13 @@ BoundQuery narrowed(
     return {sql, listQuery.params + params};
 }
 
+BoundQuery settlementRow(qint16 companyId, qint32 settlementId)
+{
+    return {columns() + QStringLiteral("from CustomerSettlementHeader cs ") + sourceJoins() +
+            QStringLiteral(", aCustomerMaster c "
+                           "where cs.CompanyID = ? and cs.CSID = ? "
+                           "and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid"),
+        {companyId, settlementId}};
+}
+
 } // namespace SettlementList

@@ -43,5 +43,8 @@ QStringList headings(Connection &connection, const QString &tableName);
 // The list query narrowed by a condition, its order dropped: one settlement's row.
 BoundQuery narrowed(
     const BoundQuery &listQuery, const QString &condition, const QVariantList &params);
+// One settlement's row with the list's columns, whatever filter listed it: a
+// row already shown is refreshed with what the settlement now is.
+BoundQuery settlementRow(qint16 companyId, qint32 settlementId);
 
 } // namespace SettlementList
