@@ -57,19 +57,24 @@ QList<qsizetype> shownRows(const QList<InvoiceLine> &lines, const QList<Settleme
 QList<ShareChange> changes(
     const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
-    QMap<InvoiceRef, ShareChange> byInvoice;
+    // In the order the rows name the invoices, the new rows first.
+    QList<ShareChange> all;
+    QMap<InvoiceRef, qsizetype> at;
     auto add = [&](const QList<SettlementDetail> &rows, Money ShareChange::*side) {
         for (const SettlementDetail &d : rows)
             for (const InvoiceRef &i : d.invoices()) {
-                ShareChange &c = byInvoice[i];
-                c.invoice = i;
-                c.*side += d.settlementAmount;
+                auto it = at.constFind(i);
+                if (it == at.constEnd()) {
+                    it = at.insert(i, all.size());
+                    all.append(ShareChange {i, {}, {}});
+                }
+                all[*it].*side += d.settlementAmount;
             }
     };
-    add(before, &ShareChange::before);
     add(after, &ShareChange::after);
+    add(before, &ShareChange::before);
     QList<ShareChange> out;
-    for (const ShareChange &c : byInvoice)
+    for (const ShareChange &c : all)
         if (c.before != c.after)
             out << c;
     return out;

@@ -27,7 +27,7 @@ struct ShareChange {
 };
 
 // Every invoice whose share differs between two states of a settlement's
-// rows, in invoice order.
+// rows, in the order the rows name them.
 QList<ShareChange> changes(
     const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
 

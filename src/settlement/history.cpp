@@ -121,13 +121,12 @@ Names nameOf(const QMap<InvoiceRef, Names> &names, const InvoiceRef &i)
         i.shopId == 0 ? QStringLiteral("Head Quarters") : QStringLiteral("shop %1").arg(i.shopId)};
 }
 
-// Every invoice of the rows with this settlement's share of it.
-QMap<InvoiceRef, Money> shares(const QList<SettlementDetail> &rows)
+// Every invoice of the rows with this settlement's share of it, in row order.
+QList<DetailRows::ShareChange> shares(const QList<SettlementDetail> &rows)
 {
-    QMap<InvoiceRef, Money> s;
-    for (const SettlementDetail &d : rows)
-        for (const InvoiceRef &i : d.invoices())
-            s[i] += d.settlementAmount;
+    QList<DetailRows::ShareChange> s = DetailRows::changes({}, rows);
+    for (DetailRows::ShareChange &c : s)
+        c.before = c.after;
     return s;
 }
 
@@ -175,19 +174,19 @@ void insertRows(Connection &c, qint64 historyId, qint16 companyId, const QList<R
 }
 
 // The rows as they stand, named, each share before and after alike.
-QList<Row> foundRows(Connection &c, qint16 companyId, const QMap<InvoiceRef, Money> &shares,
+QList<Row> foundRows(Connection &c, qint16 companyId, const QList<DetailRows::ShareChange> &shares,
     const QMap<InvoiceRef, Names> &known)
 {
     QList<InvoiceRef> unnamed;
-    for (auto it = shares.cbegin(); it != shares.cend(); ++it)
-        if (!known.contains(it.key()))
-            unnamed << it.key();
+    for (const DetailRows::ShareChange &s : shares)
+        if (!known.contains(s.invoice))
+            unnamed << s.invoice;
     QMap<InvoiceRef, Names> names = known;
     names.insert(namesOf(c, companyId, unnamed));
     QList<Row> rows;
-    for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
-        const Names n = nameOf(names, it.key());
-        rows << Row {it.key(), n.invoiceNo, n.location, it.value(), it.value()};
+    for (const DetailRows::ShareChange &s : shares) {
+        const Names n = nameOf(names, s.invoice);
+        rows << Row {s.invoice, n.invoiceNo, n.location, s.after, s.after};
     }
     return rows;
 }
