@@ -64,6 +64,8 @@ private slots:
     void repeatedKeyIsNotSavedTwice();
     void upgrade_data() { engines(); }
     void upgrade();
+    void checkHoldsHistoryAgainstRows_data() { engines(); }
+    void checkHoldsHistoryAgainstRows();
 
 private:
     static void engines()
@@ -242,6 +244,25 @@ void TestHistory::upgrade()
     QCOMPARE(Schema::upgrade(c), QStringList());
     // What was saved before shows as found.
     QCOMPARE(History::events(c, 1, d.settlementId).first().action, History::Action::Found);
+}
+
+void TestHistory::checkHoldsHistoryAgainstRows()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    SettlementDraft d = Drafts::evergreen();
+    QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
+    QCOMPARE(Consistency::check(c).lines(), QStringList());
+    // Changed behind the component's back, invoice and detail row alike.
+    c.execute(QStringLiteral("update customersettlementdetail set settlementamount = 25 "
+                             "where csid = ? and losinvoiceid = 935"),
+        {d.settlementId});
+    c.execute(QStringLiteral("update losinvoiceheader set ihsettledamount = ihsettledamount + 5 "
+                             "where ihinvoiceid = 935"));
+    QCOMPARE(Consistency::check(c).lines(),
+        QStringList {"history of settlement ST/11 (id 10), invoice SS935 (SSALES id 935, shop 1), "
+                     "company 1: the history ends at 20.0000, the rows hold 25.0000"});
 }
 
 QTEST_MAIN(TestHistory)

@@ -1,9 +1,12 @@
 #include "consistency.h"
 
 #include "connection.h"
+#include "schema.h"
 #include "settling.h"
 #include "sources.h"
 #include "textforms.h"
+
+#include <QMap>
 
 namespace Consistency {
 
@@ -116,6 +119,78 @@ void checkSources(Connection &c, Findings &f)
     }
 }
 
+void checkHistories(Connection &c, Findings &f)
+{
+    if (!Schema::hasHistory(c))
+        return;
+    using Key = QPair<qint16, qint32>; // company, settlement
+    struct Share {
+        Money recorded, held;
+        QString invoiceNo;
+    };
+    QMap<Key, QMap<InvoiceRef, Share>> settlements;
+    QMap<Key, QString> numbers;
+    // Each invoice's share after the last event that changed it.
+    RecordSet history =
+        c.openRecordSet(QStringLiteral("select h.companyid, h.csid, h.csno, d.invoicetype, "
+                                       "d.invoiceid, d.shopid, d.invoiceno, d.settledafter "
+                                       "from customersettlementhistory h "
+                                       "join customersettlementhistorydetail d "
+                                       "on d.historyid = h.historyid "
+                                       "order by h.historyid, d.lineno"));
+    for (; !history.eof(); history.moveNext()) {
+        const Key key {qint16(history.field(0).toInt()), history.field(1).toInt()};
+        numbers[key] = history.field(2).toString();
+        const auto kind = invoiceKindFromCode(history.field(3).toString());
+        if (!kind)
+            continue;
+        Share &s = settlements[key][InvoiceRef {
+            *kind, history.field(4).toInt(), history.field(5).toInt()}];
+        s.recorded = TextForms::toMoney(history.field(7));
+        s.invoiceNo = history.field(6).toString();
+    }
+    history.close();
+    // What the rows of those settlements hold now.
+    QStringList columns;
+    for (const InvoiceKindInfo &k : invoiceKinds())
+        columns << QStringLiteral("d.") + QLatin1String(k.detailColumn);
+    RecordSet rows = c.openRecordSet(
+        QStringLiteral("select d.companyid, d.csid, h.cancelled, coalesce(d.shopid, 0), "
+                       "d.settlementamount, %1 from customersettlementdetail d "
+                       "join customersettlementheader h on h.companyid = d.companyid "
+                       "and h.csid = d.csid where exists (select 1 from "
+                       "customersettlementhistory e where e.companyid = d.companyid "
+                       "and e.csid = d.csid)")
+            .arg(columns.join(QStringLiteral(", "))));
+    for (; !rows.eof(); rows.moveNext()) {
+        if (rows.field(2).toInt() != 0)
+            continue; // a cancelled settlement holds nothing
+        const Key key {qint16(rows.field(0).toInt()), rows.field(1).toInt()};
+        const Money amount = TextForms::toMoney(rows.field(4));
+        for (int i = 0; i < int(invoiceKinds().size()); ++i)
+            if (!rows.field(5 + i).isNull())
+                settlements[key][InvoiceRef {invoiceKinds()[i].kind, rows.field(5 + i).toInt(),
+                                     rows.field(3).toInt()}]
+                    .held += amount;
+    }
+    for (auto s = settlements.cbegin(); s != settlements.cend(); ++s)
+        for (auto i = s.value().cbegin(); i != s.value().cend(); ++i) {
+            if (i->recorded == i->held)
+                continue;
+            HistoryFinding h;
+            h.companyId = s.key().first;
+            h.settlementId = s.key().second;
+            h.settlementNo = numbers.value(s.key());
+            h.kind = QLatin1String(invoiceKindInfo(i.key().kind).code);
+            h.invoiceId = i.key().invoiceId;
+            h.shopId = i.key().shopId;
+            h.invoiceNo = i->invoiceNo;
+            h.recorded = i->recorded;
+            h.held = i->held;
+            f.histories << h;
+        }
+}
+
 } // namespace
 
 Findings check(Connection &c)
@@ -123,6 +198,7 @@ Findings check(Connection &c)
     Findings f;
     checkInvoices(c, f);
     checkSources(c, f);
+    checkHistories(c, f);
     return f;
 }
 
@@ -149,6 +225,17 @@ QStringList Findings::lines() const
                    .arg(s.companyId)
                    .arg((-s.open).toPlainString());
     }
+    for (const HistoryFinding &h : histories)
+        out << QStringLiteral("history of settlement %1, invoice %2, company %3: the history "
+                              "ends at %4, the rows hold %5")
+                   .arg(named(h.settlementNo, QStringLiteral("id %1").arg(h.settlementId)),
+                       named(h.invoiceNo,
+                           QStringLiteral("%1 id %2, shop %3")
+                               .arg(h.kind)
+                               .arg(h.invoiceId)
+                               .arg(h.shopId)))
+                   .arg(h.companyId)
+                   .arg(h.recorded.toPlainString(), h.held.toPlainString());
     return out;
 }
 

@@ -35,10 +35,25 @@ struct SourceFinding {
     Money open; // below zero: settled beyond what it holds
 };
 
+// A settlement whose history ends with another share of an invoice than its
+// rows hold now.
+struct HistoryFinding {
+    qint16 companyId = 0;
+    qint32 settlementId = 0;
+    QString settlementNo;
+    QString kind; // the invoice kind's code
+    qint32 invoiceId = 0;
+    qint32 shopId = 0;
+    QString invoiceNo;
+    Money recorded; // the share after the last event that changed it
+    Money held; // what the live rows hold (nothing once cancelled)
+};
+
 struct Findings {
     QList<InvoiceFinding> invoices;
     QList<SourceFinding> sources;
-    bool clean() const { return invoices.isEmpty() && sources.isEmpty(); }
+    QList<HistoryFinding> histories;
+    bool clean() const { return invoices.isEmpty() && sources.isEmpty() && histories.isEmpty(); }
     // One line per finding, for the host's report: each document by its
     // number and its id, its shop by name and id.
     QStringList lines() const;
