@@ -57,7 +57,7 @@ Figures measure(int documents)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("entry.sqlite"));
     Connection connection;
-    connection.open(path);
+    connection.open(path, nullptr, Connection::OpenMode::Create);
     Schema::create(connection);
     DemoData::generate(connection);
     addCustomer(connection, documents);

@@ -91,7 +91,7 @@ QString bareReopen()
 // statement per kind, in one transaction.
 void bareUpdates(Connection &c, int sign)
 {
-    QSqlDatabase db = QSqlDatabase::database(c.connectionName());
+    QSqlDatabase db = bareDatabase(c);
     db.transaction();
     QSqlQuery q[4] = {QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
     for (int i = 0; i < 4; ++i) {
@@ -168,7 +168,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     {
         Connection c;
-        c.open(dir.filePath(QStringLiteral("reopen.sqlite")));
+        c.open(
+            dir.filePath(QStringLiteral("reopen.sqlite")), nullptr, Connection::OpenMode::Create);
         ratios(c, "sqlite", QStringLiteral("reopen_1000_ratio_sqlite"),
             QStringLiteral("cancel_1000_ratio_sqlite"));
     }

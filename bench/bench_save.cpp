@@ -56,7 +56,7 @@ double ratio(Connection &c)
         c.execute(QStringLiteral("insert into customersettlementheader (companyid, csid, csno, "
                                  "csdate, customerid, cancelled) values (1, ?, ?, ?, ?, 0)"),
             {csid, QStringLiteral("BARE%1").arg(csid), DemoData::ProcessDate, Customer});
-        QSqlDatabase db = QSqlDatabase::database(c.connectionName());
+        QSqlDatabase db = bareDatabase(c);
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral(
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     {
         Connection c;
-        c.open(dir.filePath(QStringLiteral("save.sqlite")));
+        c.open(dir.filePath(QStringLiteral("save.sqlite")), nullptr, Connection::OpenMode::Create);
         figure("save_2000_ratio_sqlite", ratio(c));
     }
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");

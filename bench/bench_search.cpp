@@ -80,7 +80,7 @@ int findKey()
     const int settlements = sizeFrom("K2_BENCH_FIND_ROWS", 100000);
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.filePath(QStringLiteral("find.sqlite")));
+    c.open(dir.filePath(QStringLiteral("find.sqlite")), nullptr, Connection::OpenMode::Create);
     build(c, settlements);
     std::unique_ptr<FrmMaster> form = openBrowser(c, DemoData::ProcessDate);
     FlexGrid *grid = form->grid();
@@ -144,7 +144,7 @@ int searchAll(Connection &c, const char *name, int settlements)
     const bool sqlite = c.engine() == Connection::Engine::SQLite;
     int bareRows = 0;
     auto bare = [&] {
-        QSqlQuery q(QSqlDatabase::database(c.connectionName()));
+        QSqlQuery q(bareDatabase(c));
         q.setForwardOnly(true);
         q.prepare(query->sql);
         for (int i = 0; i < query->params.size(); ++i) {
@@ -192,7 +192,7 @@ int searchAllSqlite()
 {
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.filePath(QStringLiteral("search.sqlite")));
+    c.open(dir.filePath(QStringLiteral("search.sqlite")), nullptr, Connection::OpenMode::Create);
     return searchAll(c, "sqlite", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "connection.h"
+
 #include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -37,4 +40,26 @@ inline double peakMb()
 inline void figure(const char *name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// The plain way to the same database for the bare side of a figure: Qt's
+// driver on the connection's own SQLite file, or Qt's PostgreSQL driver in a
+// session of its own on the same server and database.
+inline QSqlDatabase bareDatabase(const Connection &c)
+{
+    if (!c.dialect().isPostgres())
+        return QSqlDatabase::database(c.connectionName());
+    const QString name = c.connectionName() + QStringLiteral("-bare");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const DatabaseAddress &a = c.address();
+    db.setHostName(a.value("host"));
+    if (a.sets("port"))
+        db.setPort(a.value("port").toInt());
+    db.setUserName(a.value("user"));
+    db.setPassword(a.value("password"));
+    db.setDatabaseName(a.value("dbname"));
+    db.open();
+    return db;
 }

@@ -58,13 +58,13 @@ private slots:
     void twoDesks_data()
     {
         TestDatabase::addEngineColumn();
-        TestDatabase::addEngineRows();
+        TestDatabase::addRaceEngineRows();
     }
     void twoDesks();
     void twoDesksSpendOneShopDocument_data()
     {
         TestDatabase::addEngineColumn();
-        TestDatabase::addEngineRows();
+        TestDatabase::addRaceEngineRows();
     }
     void twoDesksSpendOneShopDocument();
 };
