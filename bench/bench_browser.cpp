@@ -1,5 +1,8 @@
 // Time from Show to a filled browser grid against the bare browser query on
-// the same database through the same driver, and the process's peak memory.
+// the same database, and the process's peak memory. On SQLite the bare query
+// runs through the same driver; on PostgreSQL (bench_browser pg, on
+// K2_BENCH_PG_URL) it is libpq's plain statement on a session of its own,
+// every value of every row read as a text.
 #include "basdividozori.h"
 #include "benchsupport.h"
 #include "clsdividozori.h"
@@ -9,23 +12,107 @@
 #include "frmmaster.h"
 #include "schema.h"
 
+#include "pgsession.h"
+
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <libpq-fe.h>
+
+namespace {
+
+int measure(Connection &connection, const std::function<int()> &bare, const char *ratioName);
+
+// The bare browser query through libpq on a session of its own.
+int postgres(int settlements)
+{
+    const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
+    if (server.isEmpty()) {
+        std::printf("# browser_open_ratio_pg needs a server: run bench/run, which starts one\n");
+        return 0;
+    }
+    const QString name = QStringLiteral("k2bench_browser");
+    {
+        Connection admin;
+        if (!admin.open(server))
+            return 1;
+        admin.execute(QStringLiteral("drop database if exists ") + name);
+        admin.execute(QStringLiteral("create database ") + name);
+    }
+    const DatabaseAddress address = DatabaseAddress::parse(server).with("dbname", name);
+    {
+        Connection build;
+        build.open(address);
+        Schema::create(build);
+        DemoData::generate(build, {settlements});
+        build.execute(QStringLiteral("analyze"));
+    }
+    Connection connection;
+    if (!connection.open(address))
+        return 1;
+    const QDate from = DemoData::ProcessDate.addDays(-200);
+    const BoundQuery query = FrmMaster::browserQuery(connection, 1, 0, DemoData::CurrentYear, from);
+    std::vector<QByteArray> keys, values;
+    for (const auto &[k, v] : address.parameters()) {
+        keys.push_back(k);
+        values.push_back(v);
+    }
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *plain = PQconnectdbParams(k.data(), v.data(), 0);
+    if (PQstatus(plain) != CONNECTION_OK)
+        return 1;
+    const QByteArray sql = PgSession::numberedPlaceholders(query.sql);
+    std::vector<QByteArray> texts;
+    for (const QVariant &p : query.params)
+        texts.push_back(*PgSession::text(connection.dialect().parameter(p)));
+    std::vector<const char *> params;
+    for (const QByteArray &t : texts)
+        params.push_back(t.constData());
+    auto bare = [&] {
+        PGresult *r = PQexecParams(plain, sql.constData(), int(params.size()), nullptr,
+            params.data(), nullptr, nullptr, 0);
+        // Every value as text, as the SQLite side reads each as a value of its own.
+        const int rows = PQntuples(r);
+        qsizetype length = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int c = 0; c < 6; ++c)
+                length += QString::fromUtf8(PQgetvalue(r, row, c)).size();
+        PQclear(r);
+        return length > 0 ? rows : 0;
+    };
+    const int status = measure(connection, bare, "browser_open_ratio_pg");
+    PQfinish(plain);
+    connection.close();
+    Connection admin;
+    admin.open(server);
+    admin.execute(QStringLiteral("drop database if exists ") + name + " with (force)");
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int settlements = argc > 1 ? atoi(argv[1]) : 100000;
+    const bool pg = argc > 1 && QByteArray(argv[1]) == "pg";
+    const int settlements = argc > 1 + int(pg) ? atoi(argv[1 + int(pg)]) : 100000;
+    if (pg)
+        return postgres(settlements);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
     {
         Connection build;
-        build.open(path);
+        build.open(path, nullptr, Connection::OpenMode::Create);
         Schema::create(build);
         DemoData::generate(build, {settlements});
     }
@@ -34,8 +121,8 @@ int main(int argc, char **argv)
 
     const QDate from = DemoData::ProcessDate.addDays(-200);
     const BoundQuery query = FrmMaster::browserQuery(connection, 1, 0, DemoData::CurrentYear, from);
-    int bareRows = 0;
     auto bare = [&] {
+        int bareRows = 0;
         QSqlQuery q(QSqlDatabase::database(connection.connectionName()));
         q.setForwardOnly(true);
         q.prepare(query.sql);
@@ -45,14 +132,23 @@ int main(int argc, char **argv)
                     ? QVariant(query.params[i].toDate().toString(Qt::ISODate))
                     : query.params[i]);
         q.exec();
-        bareRows = 0;
         while (q.next()) {
             for (int c = 0; c < 6; ++c)
                 q.value(c);
             ++bareRows;
         }
+        return bareRows;
     };
-    bare(); // warm the file cache for both
+    return measure(connection, bare, "browser_open_ratio");
+}
+
+namespace {
+
+int measure(Connection &connection, const std::function<int()> &bareQuery, const char *ratioName)
+{
+    int bareRows = 0;
+    auto bare = [&] { bareRows = bareQuery(); };
+    bare(); // warm the caches for both
 
     int gridRows = 0;
     // Show until the modal browser is up with its grid filled; closing and
@@ -96,7 +192,10 @@ int main(int argc, char **argv)
     }
     std::printf(
         "# %d rows: bare query %.1f ms, Show to filled grid %.1f ms\n", bareRows, bareMs, showMs);
-    figure("browser_open_ratio", median(ratios));
-    figure("browser_open_peak_mb", peakMb());
+    figure(ratioName, median(ratios));
+    figure(connection.dialect().isPostgres() ? "browser_open_peak_mb_pg" : "browser_open_peak_mb",
+        peakMb());
     return 0;
 }
+
+} // namespace

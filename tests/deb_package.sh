@@ -14,8 +14,8 @@ deb=$(ls "$work"/out/k2vs5017_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = k2vs5017 ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0.0 ] || fail "package version"
 for dep in $(dpkg-deb -f "$deb" Depends | tr -d ' ' | tr ',' ' '); do
-    dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q 'install ok installed' \
-        || fail "dependency $dep is not installed here"
+    status=$(dpkg-query -W -f='${Status}' "$dep" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || fail "dependency $dep is not installed here"
 done
 
 root=$work/root

@@ -38,7 +38,9 @@ g++ -std=c++20 -fPIC "$source/examples/host/main.cpp" -o "$work/pc-host" \
 "$prefix/bin/dividozori-host" --database "$work/demo.sqlite" --create-demo
 for h in "$work/cmake-host/example-host" "$work/pc-host"; do
     # The report files are found beside the installed library, not beside the host.
-    ldd "$h" | grep -q "$prefix/lib/libk2vs5017.so.1" || fail "$h does not use the installed library"
+    libraries=$(ldd "$h")
+    grep -q "$prefix/lib/libk2vs5017.so.1" <<<"$libraries" \
+        || fail "$h does not use the installed library: $(grep k2vs <<<"$libraries")"
     out=$(cd "$work" && LD_PRELOAD=$closer QT_QPA_PLATFORM=offscreen timeout 60 \
         "$h" "$work/demo.sqlite" 1 1 3 2026-12-10) || fail "$h ended with $?: $out"
     grep -qx "k2vs5017 1.0.0" <<<"$out" || fail "$h: $out"

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "pgsession.h"
+#include "textforms.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -71,6 +72,17 @@ QString RecordSet::fieldName(int i) const
 QVariant RecordSet::field(int i) const
 {
     return m_rows ? m_rows->value(m_row, i) : m_query.value(i);
+}
+
+QString RecordSet::fieldText(int i) const
+{
+    return m_rows ? m_rows->text(m_row, i) : TextForms::fieldText(m_query.value(i));
+}
+
+QString RecordSet::dateText(int i) const
+{
+    // PostgreSQL's dates come as dates; SQLite's as ISO text.
+    return m_rows ? m_rows->text(m_row, i) : TextForms::date(TextForms::toDate(m_query.value(i)));
 }
 
 int RecordSet::indexOf(const QString &name) const

@@ -37,6 +37,10 @@ public:
     QString fieldName(int i) const;
     QVariant field(int i) const;
     QVariant field(const QString &name) const;
+    // TextForms::fieldText of a field, and TextForms::date of a date field,
+    // read without the detour through a value where the engine allows.
+    QString fieldText(int i) const;
+    QString dateText(int i) const;
     // Position of a field by name, for loops that read many rows; throws when absent.
     int indexOf(const QString &name) const;
     void close();

@@ -1,11 +1,14 @@
 #include "pgsession.h"
 
+#include "textforms.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <QTime>
 #include <cerrno>
+#include <cstring>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <vector>
@@ -18,7 +21,11 @@ constexpr Oid ByteaOid = 17;
 constexpr Oid Int8Oid = 20;
 constexpr Oid Int2Oid = 21;
 constexpr Oid Int4Oid = 23;
+constexpr Oid NameOid = 19;
+constexpr Oid TextOid = 25;
 constexpr Oid OidOid = 26;
+constexpr Oid BpcharOid = 1042;
+constexpr Oid VarcharOid = 1043;
 constexpr Oid Float4Oid = 700;
 constexpr Oid Float8Oid = 701;
 constexpr Oid DateOid = 1082;
@@ -93,7 +100,25 @@ QVariant PgRows::value(int row, int column) const
         const double d = QByteArray::fromRawData(v, qstrlen(v)).toDouble(&ok);
         return ok ? QVariant(d) : QVariant(typeOf(type), nullptr);
     }
-    case DateOid: return QDate::fromString(QLatin1String(v), Qt::ISODate);
+    case DateOid: {
+        // "yyyy-mm-dd" as DateStyle ISO writes it, without the general parser:
+        // a browser of 100,000 settlements reads as many.
+        auto digits = [v](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                if (v[i] < '0' || v[i] > '9')
+                    return -1;
+                n = n * 10 + (v[i] - '0');
+            }
+            return n;
+        };
+        if (qstrlen(v) == 10 && v[4] == '-' && v[7] == '-') {
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0)
+                return QDate(y, m, d);
+        }
+        return QDate::fromString(QLatin1String(v), Qt::ISODate);
+    }
     case TimeOid:
     case TimeTzOid: return QTime::fromString(QLatin1String(v).left(12), Qt::ISODateWithMs);
     case TimestampOid:
@@ -112,6 +137,71 @@ QVariant PgRows::value(int row, int column) const
         return b;
     }
     default: return QString::fromUtf8(v);
+    }
+}
+
+namespace {
+
+QString plainText(const char *v, int length)
+{
+    const QString s = QString::fromUtf8(v, length);
+    if (length > 0 && (s.front().isSpace() || s.back().isSpace()))
+        return s.trimmed();
+    return s;
+}
+
+QString isoDateText(const char *v, int)
+{
+    const char16_t text[10] = {char16_t(v[8]), char16_t(v[9]), u'/', char16_t(v[5]), char16_t(v[6]),
+        u'/', char16_t(v[0]), char16_t(v[1]), char16_t(v[2]), char16_t(v[3])};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+} // namespace
+
+QString PgRows::shared(
+    int column, const char *value, int length, QString (*make)(const char *, int)) const
+{
+    if (m_made.empty())
+        m_made.resize(size_t(m_names.size()));
+    Column &c = m_made[size_t(column)];
+    if (c.misses > 2048 && c.misses > 4 * c.hits)
+        return make(value, length);
+    quint32 h = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ quint8(value[i])) * 16777619u;
+    Made &slot = c.entries[h % c.entries.size()];
+    if (slot.bytes.size() == length && !slot.text.isNull() &&
+        std::memcmp(slot.bytes.constData(), value, size_t(length)) == 0) {
+        ++c.hits;
+        return slot.text;
+    }
+    ++c.misses;
+    slot.bytes = QByteArray(value, length);
+    slot.text = make(value, length);
+    return slot.text;
+}
+
+QString PgRows::text(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_names.size() ||
+        PQgetisnull(m_result, row, column))
+        return {};
+    const char *v = PQgetvalue(m_result, row, column);
+    const int length = PQgetlength(m_result, row, column);
+    switch (Oid(m_types[column])) {
+    case TextOid:
+    case VarcharOid:
+    case BpcharOid:
+    case NameOid: return shared(column, v, length, plainText);
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: return plainText(v, length);
+    case DateOid:
+        if (length == 10 && v[4] == '-' && v[7] == '-')
+            return shared(column, v, length, isoDateText);
+        return TextForms::fieldText(value(row, column));
+    default: return TextForms::fieldText(value(row, column));
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -23,11 +25,32 @@ public:
     int columnCount() const { return int(m_names.size()); }
     const QString &name(int column) const { return m_names[column]; }
     QVariant value(int row, int column) const;
+    // The value as TextForms::fieldText writes it (trimmed text, dates
+    // dd/mm/yyyy, null empty), made straight from the server's text where the
+    // type allows: a grid of 100,000 rows reads 600,000 of them.
+    QString text(int row, int column) const;
     int affected() const { return m_affected; }
 
 private:
+    QString shared(
+        int column, const char *value, int length, QString (*make)(const char *, int)) const;
+
     pg_result *m_result;
     QStringList m_names;
+    // Texts already made, per column: a column of few distinct values (dates,
+    // customers, Yes/No) shares one string per value instead of a copy per
+    // row. A small table by a hash of the bytes; a column that misses more
+    // than it hits stops looking.
+    struct Made {
+        QByteArray bytes;
+        QString text;
+    };
+    struct Column {
+        std::array<Made, 1024> entries;
+        int hits = 0;
+        int misses = 0;
+    };
+    mutable std::vector<Column> m_made;
     QList<int> m_types;
     int m_rows = 0;
     int m_affected = 0;
