@@ -187,7 +187,8 @@ int main(int argc, char **argv)
             ratios(c, "postgresql", QStringLiteral("reopen_1000_ratio_pg"),
                 QStringLiteral("cancel_1000_ratio_pg"));
         }
-        admin.execute(QStringLiteral("drop database if exists k2bench_reopen"));
+        // The bare side's session of its own is still open.
+        admin.execute(QStringLiteral("drop database if exists k2bench_reopen") + " with (force)");
     } else {
         std::printf("# the _pg figures need a server: run bench/run, which starts one\n");
     }

@@ -115,7 +115,8 @@ int main(int argc, char **argv)
         c.open(url.toString());
         figure("save_2000_ratio_pg", ratio(c));
         c.close();
-        admin.execute(QStringLiteral("drop database if exists k2bench_save"));
+        // The bare side's session of its own is still open.
+        admin.execute(QStringLiteral("drop database if exists k2bench_save") + " with (force)");
     } else {
         std::printf("# save_2000_ratio_pg needs a server: run bench/run, which starts one\n");
     }

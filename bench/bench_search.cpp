@@ -216,7 +216,8 @@ int searchAllPg()
         result = searchAll(c, "pg", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
         GAdoCon = nullptr;
     }
-    admin.execute(QStringLiteral("drop database if exists k2bench_search"));
+    // The bare side's session of its own is still open.
+    admin.execute(QStringLiteral("drop database if exists k2bench_search") + " with (force)");
     return result;
 }
 
