@@ -138,6 +138,7 @@ private slots:
     void wrongPasswordIsToldWithoutIt();
     void passwordAskedWhenNoneFound();
     void passwordDialog();
+    void passwordAskedOnTheTerminal();
     void applicationName();
     void hostNeedsADatabaseOrTheEnvironment();
     void hostVersion();
@@ -455,6 +456,40 @@ void TestConnect::passwordDialog()
     QCOMPARE(PasswordPrompt::inDialog(QStringLiteral("Password: ")), std::optional<QString>());
     // A program with windows asks in the dialog.
     QVERIFY(PasswordPrompt::forThisProgram());
+}
+
+void TestConnect::passwordAskedOnTheTerminal()
+{
+    const Server server;
+    if (!server.ready())
+        QSKIP("needs the password role and socket that ./test sets up");
+    LibpqEnvironment env;
+    TestDatabase db(QStringLiteral("postgresql"));
+    const QString address =
+        server.fill(QStringLiteral("host=%SOCKET% port=%PORT% user=%USER% dbname=")) +
+        QUrl(db.address()).path().mid(1);
+    // The host on a terminal of its own (script's pseudo-terminal), which
+    // echoes whatever is typed unless the host turns that off.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("script"),
+        {QStringLiteral("-qefc"),
+            QStringLiteral("'%1' --database '%2' --check").arg(QStringLiteral(HOST), address),
+            QStringLiteral("/dev/null")});
+    QByteArray seen;
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen.contains("Password for") && waited.elapsed() < 60000) {
+        p.waitForReadyRead(500);
+        seen += p.readAll();
+    }
+    QVERIFY2(seen.contains("Password for user=" + server.user.toUtf8()), seen.constData());
+    p.write(server.password.toUtf8() + '\n');
+    QVERIFY(p.waitForFinished(60000));
+    seen += p.readAll();
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(seen.contains("No differences found."), seen.constData());
+    QVERIFY2(!seen.contains(server.password.toUtf8()), seen.constData());
 }
 
 void TestConnect::applicationName()
