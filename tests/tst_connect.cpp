@@ -7,6 +7,8 @@
 #include "connection.h"
 #include "databaseaddress.h"
 #include "demodata.h"
+#include "entryfixture.h"
+#include "flexgrid.h"
 #include "frmmaster.h"
 #include "passwordprompt.h"
 #include "report.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +151,7 @@ private slots:
     void lostServerIsToldOnceWhileTyping();
     void reportsThroughThePooler();
     void desksThroughThePooler();
+    void windowsThroughThePooler();
 };
 
 void TestConnect::addresses_data()
@@ -715,6 +719,30 @@ void TestConnect::desksThroughThePooler()
                      "select count(distinct csno) from customersettlementheader where csid > 9"))
                  .toInt(),
         80);
+}
+
+void TestConnect::windowsThroughThePooler()
+{
+    if (!TestDatabase::raceEngines().contains(QStringLiteral("pgbouncer")))
+        QSKIP("needs the PgBouncer that ./test starts");
+    TestDatabase db(QStringLiteral("pgbouncer"));
+    MessageRecorder messages;
+    // The browser and a new settlement of Evergreen Farms against RV105, poured
+    // automatically and saved with OK, each step on whichever server
+    // connection the pooler hands out.
+    Entry e(db);
+    QCOMPARE(e.browser->grid()->rows() - 1, 8);
+    e.receiptOf(QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    e.form->optAuto->click();
+    QCOMPARE(e.form->txtSettleSum->text(), QStringLiteral("2586.25"));
+    e.form->cmdOk->click();
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(e.form->settlementNo(), QStringLiteral("ST/11"));
+    QCOMPARE(dump(db.connection(),
+                 QStringLiteral("select csno, receiptid from customersettlementheader "
+                                "where csid = ?"),
+                 {e.form->settlementId()}),
+        QStringList {"ST/11|105"});
 }
 
 QTEST_MAIN(TestConnect)
