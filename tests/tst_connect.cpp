@@ -143,6 +143,8 @@ private slots:
     void passwordDialog();
     void passwordAskedOnTheTerminal();
     void applicationName();
+    void commandTimeOutLeavesNoSetting_data();
+    void commandTimeOutLeavesNoSetting();
     void hostNeedsADatabaseOrTheEnvironment();
     void hostVersion();
     void openingNeverCreates_data();
@@ -518,6 +520,37 @@ void TestConnect::applicationName()
     Connection fromEnvironment;
     QVERIFY(fromEnvironment.open(server));
     QCOMPARE(nameOf(fromEnvironment), QStringLiteral("night run"));
+}
+
+void TestConnect::commandTimeOutLeavesNoSetting_data()
+{
+    TestDatabase::addEngineColumn();
+    for (const QString &e : TestDatabase::raceEngines())
+        if (e != u"sqlite")
+            QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestConnect::commandTimeOutLeavesNoSetting()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine, TestDatabase::Fill::Empty);
+    Connection &c = db.connection();
+    c.setCommandTimeout(1);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        c.scalar(QStringLiteral("select pg_sleep(20)"));
+        QFAIL("the statement outlasted the command time-out");
+    } catch (const DbError &e) {
+        QCOMPARE(e.description(), QStringLiteral("Query timeout expired"));
+    }
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // Kept by the desk: the server connection keeps its own setting, and the
+    // session goes on.
+    QCOMPARE(c.scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
+    QCOMPARE(c.scalar(QStringLiteral("select 1")).toInt(), 1);
+    c.setCommandTimeout(0);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from (select pg_sleep(1.2)) s")).toInt(), 1);
 }
 
 void TestConnect::hostNeedsADatabaseOrTheEnvironment()
