@@ -36,8 +36,11 @@ g++ -std=c++20 -fPIC "$source/examples/host/main.cpp" -o "$work/pc-host" \
     || { cat "$work/pc.log"; fail "pkg-config build"; }
 
 "$prefix/bin/dividozori-host" --database "$work/demo.sqlite" --create-demo
+# The installed host has no reports folder of its own: the library finds the installed ones.
+(cd "$work" && "$prefix/bin/dividozori-host" --database "$work/demo.sqlite" \
+    --report rptCustomerSettlement --id 8 --pdf "$work/st10.pdf") || fail "report from the install"
+[ -s "$work/st10.pdf" ] || fail "no report written"
 for h in "$work/cmake-host/example-host" "$work/pc-host"; do
-    # The report files are found beside the installed library, not beside the host.
     libraries=$(ldd "$h")
     grep -q "$prefix/lib/libk2vs5017.so.1" <<<"$libraries" \
         || fail "$h does not use the installed library: $(grep k2vs <<<"$libraries")"
