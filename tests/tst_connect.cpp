@@ -680,6 +680,10 @@ void TestConnect::lostServerIsToldOnceWhileTyping()
     admin.execute(QStringLiteral("alter database ") + name + " allow_connections false");
     const int pid = db.connection().scalar(QStringLiteral("select pg_backend_pid()")).toInt();
     admin.scalar(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+    QTRY_COMPARE(
+        admin.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid})
+            .toInt(),
+        0);
     QTest::keyClicks(text, QStringLiteral("adr"));
     QCOMPARE(text->text(), QStringLiteral("adr"));
     QCOMPARE(messages.texts().size(), 1);
