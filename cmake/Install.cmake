@@ -22,6 +22,7 @@ install(FILES ${PROJECT_BINARY_DIR}/k2vs5017Config.cmake
 
 # Relative to its own folder, so the file holds wherever the tree is installed.
 file(RELATIVE_PATH K2_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" K2_PC_PREFIX_FROM_PCDIR "${K2_PC_PREFIX_FROM_PCDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/k2vs5017.pc.in ${PROJECT_BINARY_DIR}/k2vs5017.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/k2vs5017.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
