@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "consistency.h"
 #include "demodata.h"
+#include "passwordprompt.h"
 #include "reportcommand.h"
 #include "schema.h"
 
@@ -71,18 +72,45 @@ std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
     return folder;
 }
 
-} // namespace
+// The address of --database; without it, libpq's own defaults when the
+// environment names a service or a database.
+std::optional<DatabaseAddress> addressOf(const QCommandLineParser &parser, const QString &option)
+{
+    if (!parser.isSet(option)) {
+        if (qEnvironmentVariableIsEmpty("PGSERVICE") && qEnvironmentVariableIsEmpty("PGDATABASE")) {
+            std::fputs("--database is needed: an SQLite file, a postgresql:// URI, a libpq "
+                       "keyword string (host=... dbname=...) or service=NAME; or set PGSERVICE "
+                       "or PGDATABASE to use PostgreSQL's own defaults.\n",
+                stderr);
+            return std::nullopt;
+        }
+        return DatabaseAddress::parse(QStringLiteral("postgresql://"));
+    }
+    const DatabaseAddress address = DatabaseAddress::parse(parser.value(option));
+    if (!address.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(address.error()));
+        return std::nullopt;
+    }
+    if (address.sets("password"))
+        std::fputs("Note: a password on the command line can be read by every user of this "
+                   "machine (ps). PGPASSWORD, ~/.pgpass or a service file keep it out of sight.\n",
+            stderr);
+    return address;
+}
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("dividozori-host"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(k2vs5017Version()));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Customer settlement on a Varnet company database."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption database(QStringLiteral("database"),
-        QStringLiteral("SQLite file or postgresql:// URL."), QStringLiteral("address"),
-        QStringLiteral("varnet.sqlite"));
+        QStringLiteral("SQLite file, postgresql:// URI, libpq keyword string or service=NAME; "
+                       "may be left out when PGSERVICE or PGDATABASE is set."),
+        QStringLiteral("address"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company id."),
         QStringLiteral("id"), QStringLiteral("1"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User id."),
@@ -136,6 +164,13 @@ int main(int argc, char **argv)
         return 0;
     }
     const std::unique_ptr<QTemporaryDir> runtimeFolder = privateRuntimeFolder();
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("dividozori-host %s\n", k2vs5017Version());
+        return 0;
+    }
+    const std::optional<DatabaseAddress> address = addressOf(parser, QStringLiteral("database"));
+    if (!address)
+        return 2;
     std::unique_ptr<QCoreApplication> app;
     if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -174,19 +209,20 @@ int main(int argc, char **argv)
         reportOptions = std::get<ReportCommand::Options>(checked);
     }
 
-    const QString address = parser.value(database);
     if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
         Connection target;
+        target.setPasswordPrompt(PasswordPrompt::forThisProgram());
         QString error;
-        if (!target.open(address, &error)) {
-            qCritical("Cannot open the database %s: %s",
-                qPrintable(Connection::displayAddress(address)), qPrintable(error));
+        if (!target.open(*address, &error, Connection::OpenMode::Create)) {
+            qCritical(
+                "Cannot open the database %s: %s", qPrintable(address->shown()), qPrintable(error));
             return 1;
         }
         return create(target, parser.isSet(createDemo), parser.value(scale).toInt());
     }
     // The library says why when it cannot: no file, no server, no suite tables.
-    std::unique_ptr<QObject> connection(OpenConnection(address.toUtf8().constData()));
+    std::unique_ptr<QObject> connection(OpenConnection(
+        parser.isSet(database) ? parser.value(database).toUtf8().constData() : "postgresql://"));
     if (!connection)
         return 1;
 
@@ -216,4 +252,20 @@ int main(int argc, char **argv)
         if (w->isVisible())
             return app->exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Whatever the windows or the engine did not expect ends the command
+    // with its message, never with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const RuntimeError &e) {
+        std::fprintf(stderr, "dividozori-host: %s\n", qPrintable(e.description()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "dividozori-host: %s\n", e.what());
+    }
+    return 1;
 }

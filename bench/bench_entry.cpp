@@ -152,7 +152,7 @@ Figures measure(int documents)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("entry.sqlite"));
     Connection connection;
-    connection.open(path);
+    connection.open(path, nullptr, Connection::OpenMode::Create);
     Schema::create(connection);
     DemoData::generate(connection);
     addCustomer(connection, documents);
@@ -175,7 +175,7 @@ Figures measure(int documents)
     const BoundQuery q = spCustomerSettlementQuery(connection, Customer, 0, 1);
     int bareRows = 0;
     auto bare = [&] {
-        QSqlQuery query(QSqlDatabase::database(connection.connectionName()));
+        QSqlQuery query(bareDatabase(connection));
         query.setForwardOnly(true);
         query.prepare(q.sql);
         for (int i = 0; i < q.params.size(); ++i)
@@ -208,10 +208,10 @@ Figures measure(int documents)
     if (form.invoiceList()->invoiceRowCount() != bareRows)
         qFatal("list has %d rows, the query %d", form.invoiceList()->invoiceRowCount(), bareRows);
     const FloorStatement procedure {"the procedure's statement", q.sql, q.params};
-    const double floor = floorMs(connection.connectionName(),
+    const double floor = floorMs(bareDatabase(connection),
         {procedure, openDocuments(connection, Customer, false),
             openDocuments(connection, Customer, true)},
-        8, readAll(connection.connectionName(), procedure, 8));
+        8, readAll(bareDatabase(connection), procedure, 8));
     if (floor <= 0)
         qFatal("a floor statement gives other rows than the procedure");
     f.floorRatio = f.fillMs / floor;

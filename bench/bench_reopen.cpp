@@ -239,7 +239,7 @@ void figures(Connection &c, const char *engine)
                        "recordid, recordno, mode, loggedtime, savedtime, details) "
                        "values (1, 1, 0, 5011, ?, 'BULK', 'D', ?, ?, null)");
     // Prepared once, as the cancellation keeps its statements prepared.
-    QSqlDatabase db = QSqlDatabase::database(c.connectionName());
+    QSqlDatabase db = bareDatabase(c);
     std::vector<QSqlQuery> prepared;
     for (const QString &sql : statements) {
         prepared.emplace_back(db);
@@ -323,7 +323,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     {
         Connection c;
-        c.open(dir.filePath(QStringLiteral("reopen.sqlite")));
+        c.open(
+            dir.filePath(QStringLiteral("reopen.sqlite")), nullptr, Connection::OpenMode::Create);
         figures(c, "sqlite");
     }
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
@@ -339,7 +340,8 @@ int main(int argc, char **argv)
             c.open(url.toString());
             figures(c, "pg");
         }
-        admin.execute(QStringLiteral("drop database if exists ") + name);
+        // The bare side's session of its own is still open.
+        admin.execute(QStringLiteral("drop database if exists ") + name + " with (force)");
     } else {
         std::printf("# the _pg figures need a server: run bench/run, which starts one\n");
     }

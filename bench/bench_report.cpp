@@ -54,7 +54,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     Connection c;
-    if (!c.open(dir.filePath(QStringLiteral("bench.sqlite"))))
+    if (!c.open(
+            dir.filePath(QStringLiteral("bench.sqlite")), nullptr, Connection::OpenMode::Create))
         return 1;
     prepare(c);
     const ReportRequest request = ReportRequests::settlement(

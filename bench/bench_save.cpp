@@ -85,7 +85,7 @@ double ratio(Connection &c)
     bool counted = true;
     int nextBare = 0; // below every real id, so the saves' numbering is untouched
     // Prepared once, as the save keeps its statements prepared.
-    QSqlDatabase db = QSqlDatabase::database(c.connectionName());
+    QSqlDatabase db = bareDatabase(c);
     QSqlQuery headerQuery(db), auditQuery(db);
     headerQuery.prepare(header);
     auditQuery.prepare(auditRow);
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     {
         Connection c;
-        c.open(dir.filePath(QStringLiteral("save.sqlite")));
+        c.open(dir.filePath(QStringLiteral("save.sqlite")), nullptr, Connection::OpenMode::Create);
         figure("save_2000_ratio_sqlite", ratio(c));
     }
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
@@ -207,7 +207,8 @@ int main(int argc, char **argv)
             c.open(url.toString());
             figure("save_2000_ratio_pg", ratio(c));
         }
-        admin.execute(QStringLiteral("drop database if exists ") + name);
+        // The bare side's session of its own is still open.
+        admin.execute(QStringLiteral("drop database if exists ") + name + " with (force)");
     } else {
         std::printf("# save_2000_ratio_pg needs a server: run bench/run, which starts one\n");
     }

@@ -82,7 +82,7 @@ int findKey()
     const int settlements = sizeFrom("K2_BENCH_FIND_ROWS", 100000);
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.filePath(QStringLiteral("find.sqlite")));
+    c.open(dir.filePath(QStringLiteral("find.sqlite")), nullptr, Connection::OpenMode::Create);
     build(c, settlements);
     std::unique_ptr<FrmMaster> form = openBrowser(c, DemoData::ProcessDate);
     FlexGrid *grid = form->grid();
@@ -146,7 +146,7 @@ int searchAll(Connection &c, const char *name, int settlements)
     const bool sqlite = c.engine() == Connection::Engine::SQLite;
     int bareRows = 0;
     auto bare = [&] {
-        QSqlQuery q(QSqlDatabase::database(c.connectionName()));
+        QSqlQuery q(bareDatabase(c));
         q.setForwardOnly(true);
         q.prepare(query->sql);
         for (int i = 0; i < query->params.size(); ++i) {
@@ -235,9 +235,8 @@ int searchAll(Connection &c, const char *name, int settlements)
                                "cs.companyid and c.CustomerID = cs.CustomerID order by ") +
                 order + QStringLiteral(" limit 1000"),
             byCustomer};
-    const QString connectionName = c.connectionName();
-    const double floor = floorMs(connectionName, statements, 6,
-        readAll(connectionName, {"the Search All statement", query->sql, params}, 6));
+    const double floor = floorMs(bareDatabase(c), statements, 6,
+        readAll(bareDatabase(c), {"the Search All statement", query->sql, params}, 6));
     if (floor <= 0)
         return 1;
     figure(qPrintable(QStringLiteral("search_all_ratio_") + QLatin1String(name)), median(ratios));
@@ -254,7 +253,7 @@ int searchAllSqlite()
 {
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.filePath(QStringLiteral("search.sqlite")));
+    c.open(dir.filePath(QStringLiteral("search.sqlite")), nullptr, Connection::OpenMode::Create);
     return searchAll(c, "sqlite", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
 }
 
@@ -278,7 +277,8 @@ int searchAllPg()
         result = searchAll(c, "pg", sizeFrom("K2_BENCH_SEARCH_ROWS", 1000000));
         GAdoCon = nullptr;
     }
-    admin.execute(QStringLiteral("drop database if exists ") + database);
+    // The bare side's session of its own is still open.
+    admin.execute(QStringLiteral("drop database if exists ") + database + " with (force)");
     return result;
 }
 

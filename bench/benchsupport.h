@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -56,6 +58,28 @@ inline QString uniqueDatabaseName(const char *stem)
         .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
 }
 
+// The plain way to the same database for the bare side of a figure: Qt's
+// driver on the connection's own SQLite file, or Qt's PostgreSQL driver in a
+// session of its own on the same server and database.
+inline QSqlDatabase bareDatabase(const Connection &c)
+{
+    if (!c.dialect().isPostgres())
+        return QSqlDatabase::database(c.connectionName());
+    const QString name = c.connectionName() + QStringLiteral("-bare");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const DatabaseAddress &a = c.address();
+    db.setHostName(a.value("host"));
+    if (a.sets("port"))
+        db.setPort(a.value("port").toInt());
+    db.setUserName(a.value("user"));
+    db.setPassword(a.value("password"));
+    db.setDatabaseName(a.value("dbname"));
+    db.open();
+    return db;
+}
+
 // A statement written by hand for a floor figure: its text and values, bound
 // as they are (the caller gives them in the engine's own forms).
 struct FloorStatement {
@@ -67,9 +91,9 @@ struct FloorStatement {
 // Runs a statement through the bare driver, reading `columns` values of every
 // row; a fingerprint of the rows in their order, to check that each statement
 // gives what the product shows.
-inline size_t readAll(const QString &connectionName, const FloorStatement &s, int columns)
+inline size_t readAll(const QSqlDatabase &db, const FloorStatement &s, int columns)
 {
-    QSqlQuery q(QSqlDatabase::database(connectionName));
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(s.sql))
         return 0;
@@ -86,17 +110,17 @@ inline size_t readAll(const QString &connectionName, const FloorStatement &s, in
 
 // The fastest of the statements (median of `runs`), each checked to give the
 // rows `expected` fingerprints; a negative time when one gives other rows.
-inline double floorMs(const QString &connectionName, const QList<FloorStatement> &statements,
-    int columns, size_t expected, int runs = 7)
+inline double floorMs(const QSqlDatabase &db, const QList<FloorStatement> &statements, int columns,
+    size_t expected, int runs = 7)
 {
     double best = -1;
     const char *winner = "";
     for (const FloorStatement &s : statements) {
-        if (readAll(connectionName, s, columns) != expected) {
+        if (readAll(db, s, columns) != expected) {
             std::fprintf(stderr, "floor statement '%s' gives other rows\n", s.name);
             return -1;
         }
-        const double ms = medianMs(runs, [&] { readAll(connectionName, s, columns); });
+        const double ms = medianMs(runs, [&] { readAll(db, s, columns); });
         std::printf("#   floor candidate %s: %.1f ms\n", s.name, ms);
         if (best < 0 || ms < best) {
             best = ms;

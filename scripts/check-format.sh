@@ -3,7 +3,7 @@
 # as .clang-format says. `scripts/check-format.sh --fix` formats them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(find src app tests bench -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t files < <(find src app tests bench examples -name '*.cpp' -o -name '*.h' | sort)
 if [ "${1:-}" = --fix ]; then
     clang-format -i "${files[@]}"
     exit 0

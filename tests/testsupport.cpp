@@ -54,9 +54,23 @@ void TestDatabase::addEngineRows()
         QTest::newRow(qPrintable(e)) << e;
 }
 
+QStringList TestDatabase::raceEngines()
+{
+    QStringList e = engines();
+    if (!qEnvironmentVariableIsEmpty("K2_TEST_PGBOUNCER_URL"))
+        e << QStringLiteral("pgbouncer");
+    return e;
+}
+
+void TestDatabase::addRaceEngineRows()
+{
+    for (const QString &e : raceEngines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
 TestDatabase::TestDatabase(const QString &engine, Fill fill, int scale)
     : m_connection(std::make_unique<Connection>())
-    , m_postgres(engine == u"postgresql")
+    , m_postgres(engine == u"postgresql" || engine == u"pgbouncer")
 {
     const int n = counter.fetchAndAddRelaxed(1);
     if (m_postgres) {
@@ -68,7 +82,8 @@ TestDatabase::TestDatabase(const QString &engine, Fill fill, int scale)
             qFatal("Cannot reach the test server: %s", qPrintable(error));
         admin.execute(QStringLiteral("drop database if exists ") + m_dropName);
         admin.execute(QStringLiteral("create database ") + m_dropName);
-        QUrl url(adminUrl);
+        // Made on the server itself; used through the pooler when asked for.
+        QUrl url(engine == u"pgbouncer" ? qEnvironmentVariable("K2_TEST_PGBOUNCER_URL") : adminUrl);
         url.setPath(u'/' + m_dropName);
         m_address = url.toString();
     } else {
@@ -76,7 +91,7 @@ TestDatabase::TestDatabase(const QString &engine, Fill fill, int scale)
         m_address = m_tempFile;
     }
     QString error;
-    if (!m_connection->open(m_address, &error))
+    if (!m_connection->open(m_address, &error, Connection::OpenMode::Create))
         qFatal("Cannot open the test database: %s", qPrintable(error));
     if (fill != Fill::Empty)
         Schema::create(*m_connection);
@@ -91,7 +106,9 @@ TestDatabase::~TestDatabase()
         Connection admin;
         if (admin.open(qEnvironmentVariable("K2_TEST_PG_URL"))) {
             try {
-                admin.execute(QStringLiteral("drop database if exists ") + m_dropName);
+                // The pooler may still hold server connections to it.
+                admin.execute(
+                    QStringLiteral("drop database if exists ") + m_dropName + " with (force)");
             } catch (const DbError &) {
             }
         }

@@ -33,6 +33,10 @@ public:
     static QStringList engines(); // "sqlite" always, "postgresql" when a server is set
     static void addEngineColumn(); // QTest::addColumn<QString>("engine")
     static void addEngineRows(); // one row per engine
+    // The engines and, when ./test started one, "pgbouncer": the same server
+    // behind PgBouncer in transaction pooling mode, for desks that race.
+    static QStringList raceEngines();
+    static void addRaceEngineRows();
 
     explicit TestDatabase(const QString &engine, Fill fill = Fill::Demo, int scale = 0);
     ~TestDatabase();

@@ -120,7 +120,11 @@ private slots:
     void secondCancellationChangesNothing();
     void faultAtEachStep_data();
     void faultAtEachStep();
-    void twoDesksCancelOnce_data() { engines(); }
+    void twoDesksCancelOnce_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addRaceEngineRows();
+    }
     void twoDesksCancelOnce();
     void checkFindsADifference_data() { engines(); }
     void checkFindsADifference();

@@ -152,7 +152,11 @@ private slots:
     void roundTrip();
     void refusedAfterAnotherDesk_data();
     void refusedAfterAnotherDesk();
-    void editAndCancelFromTwoProcesses_data() { engines(); }
+    void editAndCancelFromTwoProcesses_data()
+    {
+        TestDatabase::addEngineColumn();
+        TestDatabase::addRaceEngineRows();
+    }
     void editAndCancelFromTwoProcesses();
     void listThatCouldNotBeRead_data();
     void listThatCouldNotBeRead();

@@ -822,14 +822,20 @@ void TestReports::logOnSettings()
     qputenv("K2_REPORT_PASSWORD", "fromenv");
     QCOMPARE(ReportLogOn::fromSettings().password, QStringLiteral("fromenv"));
 
-    const QString address = l.addressFor(QStringLiteral("postgresql://db.example:5433"));
-    QCOMPARE(address, QStringLiteral("postgresql://reporter:s3cret@db.example:5433/company7"));
-    QCOMPARE(ReportLogOn::shown(address),
-        QStringLiteral("postgresql://reporter@db.example:5433/company7"));
-    QCOMPARE(l.addressFor(QStringLiteral("postgresql://own:pw@db/x")),
-        QStringLiteral("postgresql://own:pw@db/x"));
-    QCOMPARE(
-        l.addressFor(QStringLiteral("/srv/other.sqlite")), QStringLiteral("/srv/other.sqlite"));
+    const DatabaseAddress address = l.addressFor(QStringLiteral("postgresql://db.example:5433"));
+    QCOMPARE(address.value("user"), QStringLiteral("reporter"));
+    QCOMPARE(address.value("password"), QStringLiteral("s3cret"));
+    QCOMPARE(address.value("dbname"), QStringLiteral("company7"));
+    QCOMPARE(address.shown(), QStringLiteral("postgresql://reporter@db.example:5433/company7"));
+    const DatabaseAddress own = l.addressFor(QStringLiteral("postgresql://own:pw@db/x"));
+    QCOMPARE((QStringList {own.value("user"), own.value("password"), own.value("dbname")}),
+        (QStringList {"own", "pw", "x"}));
+    // A service names its own user and database.
+    const DatabaseAddress service = l.addressFor(QStringLiteral("service=acct"));
+    QVERIFY(!service.sets("user"));
+    QVERIFY(!service.sets("dbname"));
+    QCOMPARE(l.addressFor(QStringLiteral("/srv/other.sqlite")).path(),
+        QStringLiteral("/srv/other.sqlite"));
     qunsetenv("K2_REPORT_SETTINGS");
     qunsetenv("K2_REPORT_DATABASE");
     qunsetenv("K2_REPORT_PASSWORD");

@@ -63,13 +63,13 @@ private slots:
     void twoDesks_data()
     {
         TestDatabase::addEngineColumn();
-        TestDatabase::addEngineRows();
+        TestDatabase::addRaceEngineRows();
     }
     void twoDesks();
     void twoDesksSpendOneShopDocument_data()
     {
         TestDatabase::addEngineColumn();
-        TestDatabase::addEngineRows();
+        TestDatabase::addRaceEngineRows();
     }
     void twoDesksSpendOneShopDocument();
     void refused_data();
@@ -772,6 +772,9 @@ void TestWriter::rowNamingTwoInvoices()
     c.execute(
         QStringLiteral("update %1 set %2 = %2 + 20 where %3 = ?").arg(table, settled, idColumn),
         {id});
+    // Written that way outside the component, it has no history of its own.
+    c.execute(QStringLiteral("delete from customersettlementhistorydetail"));
+    c.execute(QStringLiteral("delete from customersettlementhistory"));
     QCOMPARE(Consistency::check(c).lines(), QStringList());
     const Money sales1 = sales(), second1 = second();
     QCOMPARE(sales1 - sales0, *Money::parse(u"20.00"));

@@ -3,6 +3,7 @@
 #include "basdividozori.h"
 #include "connection.h"
 #include "frmmaster.h"
+#include "passwordprompt.h"
 #include "reportpreview.h"
 #include "schema.h"
 
@@ -126,6 +127,11 @@ QObject *DllGetClassObject(const char *progId)
     return new clsDiviDozori;
 }
 
+const char *k2vs5017Version(void)
+{
+    return K2VS5017_VERSION;
+}
+
 int DllCanUnloadNow(void)
 {
     return clsDiviDozori::liveInstances() == 0 ? 0 : 1;
@@ -137,24 +143,33 @@ QObject *OpenConnection(const char *address)
         qWarning("k2vs5017: no database address given");
         return nullptr;
     }
-    const QString text = QString::fromUtf8(address);
-    const QString shown = Connection::displayAddress(text);
-    // A mistyped path must not leave an empty database behind.
-    if (Dialect::engineOf(text) == Dialect::Engine::SQLite && !QFileInfo::exists(text)) {
-        qWarning("k2vs5017: there is no database at %s; nothing was created", qPrintable(shown));
+    const DatabaseAddress parsed = DatabaseAddress::parse(QString::fromUtf8(address));
+    if (!parsed.isValid()) {
+        qWarning("k2vs5017: %s", qPrintable(parsed.error()));
         return nullptr;
     }
+    const QString shown = parsed.shown();
     auto connection = std::make_unique<Connection>();
+    connection->setPasswordPrompt(PasswordPrompt::forThisProgram());
     QString error;
-    if (!connection->open(text, &error)) {
-        qWarning("k2vs5017: cannot open the database %s: %s", qPrintable(shown), qPrintable(error));
+    if (!connection->open(parsed, &error)) {
+        if (parsed.engine() == Dialect::Engine::SQLite)
+            qWarning("k2vs5017: %s", qPrintable(error));
+        else
+            qWarning(
+                "k2vs5017: cannot open the database %s: %s", qPrintable(shown), qPrintable(error));
         return nullptr;
     }
-    if (!Schema::exists(*connection)) {
-        qWarning(
-            "k2vs5017: %s does not hold the suite's tables; create them with --create-empty or "
-            "--create-demo",
-            qPrintable(shown));
+    try {
+        if (!Schema::exists(*connection)) {
+            qWarning("k2vs5017: %s does not hold the suite's tables; create them with "
+                     "--create-empty or --create-demo",
+                qPrintable(shown));
+            return nullptr;
+        }
+    } catch (const RuntimeError &e) {
+        qWarning("k2vs5017: cannot read the database %s: %s", qPrintable(shown),
+            qPrintable(parsed.scrub(e.description())));
         return nullptr;
     }
     return connection.release();

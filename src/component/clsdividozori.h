@@ -63,4 +63,6 @@ int DllUnregisterServer(void);
 QObject *DllGetClassObject(const char *progId);
 int DllCanUnloadNow(void);
 QObject *OpenConnection(const char *address);
+// The library's version, "major.minor.patch".
+const char *k2vs5017Version(void);
 }

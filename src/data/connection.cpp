@@ -1,14 +1,20 @@
 #include "connection.h"
 
+#include "pgsession.h"
+#include "textforms.h"
+
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
 #include <utility>
 
 namespace {
 QAtomicInt nextConnection;
+// Losses are numbered across the process, so a new connection's first loss is
+// never taken for one already told.
+QAtomicInt nextLoss;
 constexpr qsizetype MaxCachedStatements = 64;
 } // namespace
 
@@ -21,9 +27,17 @@ RecordSet::RecordSet(QSqlQuery query)
         m_query.finish();
 }
 
+RecordSet::RecordSet(std::shared_ptr<PgRows> rows)
+    : m_rows(std::move(rows))
+{
+    m_eof = m_rows->rowCount() == 0;
+}
+
 RecordSet::RecordSet(RecordSet &&other) noexcept
     : m_query(other.m_query)
     , m_record(other.m_record)
+    , m_rows(std::move(other.m_rows))
+    , m_row(other.m_row)
     , m_eof(other.m_eof)
     , m_owns(std::exchange(other.m_owns, false))
 {
@@ -31,7 +45,7 @@ RecordSet::RecordSet(RecordSet &&other) noexcept
 
 RecordSet::~RecordSet()
 {
-    if (m_owns && !m_eof)
+    if (m_owns && !m_eof && !m_rows)
         m_query.finish();
 }
 
@@ -39,14 +53,51 @@ void RecordSet::moveNext()
 {
     if (m_eof)
         return;
+    if (m_rows) {
+        m_eof = ++m_row >= m_rows->rowCount();
+        return;
+    }
     m_eof = !m_query.next();
     if (m_eof)
         m_query.finish();
 }
 
+int RecordSet::fieldCount() const
+{
+    return m_rows ? m_rows->columnCount() : m_record.count();
+}
+
+QString RecordSet::fieldName(int i) const
+{
+    return m_rows ? m_rows->name(i) : m_record.fieldName(i);
+}
+
+QVariant RecordSet::field(int i) const
+{
+    return m_rows ? m_rows->value(m_row, i) : m_query.value(i);
+}
+
+QString RecordSet::fieldText(int i) const
+{
+    return m_rows ? m_rows->text(m_row, i) : TextForms::fieldText(m_query.value(i));
+}
+
+QString RecordSet::dateText(int i) const
+{
+    // PostgreSQL's dates come as dates; SQLite's as ISO text.
+    return m_rows ? m_rows->text(m_row, i) : TextForms::date(TextForms::toDate(m_query.value(i)));
+}
+
 int RecordSet::indexOf(const QString &name) const
 {
-    const int i = m_record.indexOf(name);
+    int i = -1;
+    if (m_rows) {
+        for (int c = 0; c < m_rows->columnCount() && i < 0; ++c)
+            if (m_rows->name(c).compare(name, Qt::CaseInsensitive) == 0)
+                i = c;
+    } else {
+        i = m_record.indexOf(name);
+    }
     if (i < 0)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("RecordSet"),
             QStringLiteral("Item cannot be found in the collection: %1").arg(name));
@@ -55,12 +106,15 @@ int RecordSet::indexOf(const QString &name) const
 
 QVariant RecordSet::field(const QString &name) const
 {
-    return m_query.value(indexOf(name));
+    return field(indexOf(name));
 }
 
 void RecordSet::close()
 {
-    m_query.finish();
+    if (m_rows)
+        m_rows.reset();
+    else
+        m_query.finish();
     m_eof = true;
 }
 
@@ -75,31 +129,62 @@ Connection::~Connection()
     close();
 }
 
-bool Connection::open(const QString &address, QString *error)
+bool Connection::open(const QString &address, QString *error, OpenMode mode)
+{
+    return open(DatabaseAddress::parse(address), error, mode);
+}
+
+bool Connection::open(const DatabaseAddress &address, QString *error, OpenMode mode)
 {
     close();
-    const Dialect dialect(Dialect::engineOf(address));
-    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), m_name);
-    dialect.configure(db, address);
-    if (!db.open()) {
+    auto refuse = [&](const QString &why) {
         if (error)
-            *error = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+            *error = why;
         return false;
+    };
+    if (!address.isValid())
+        return refuse(address.error());
+    DatabaseAddress opened = address;
+    if (address.engine() == Engine::SQLite) {
+        // A mistyped path must not leave an empty database behind.
+        const QFileInfo file(address.path());
+        if (mode == OpenMode::Existing && !file.isFile())
+            return refuse(file.exists()
+                    ? QStringLiteral("%1 is no database file").arg(address.path())
+                    : QStringLiteral("there is no database at %1; nothing was created")
+                          .arg(address.path()));
+        const Dialect dialect(Engine::SQLite);
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), m_name);
+        dialect.configure(db, address.path());
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return refuse(why);
+        }
+    } else {
+        PgSession::Opened o = PgSession::connect(address);
+        if (!o.session && o.needsPassword && m_prompt) {
+            if (const std::optional<QString> password =
+                    m_prompt(QStringLiteral("Password for %1: ").arg(address.shown()))) {
+                opened = address.with("password", *password);
+                o = PgSession::connect(opened);
+            }
+        }
+        if (!o.session)
+            return refuse(o.error);
+        m_pg = std::move(o.session);
     }
-    m_address = address;
+    m_address = opened;
     m_lost = false;
-    m_dialect = dialect;
+    m_dialect = Dialect(address.engine());
     try {
         for (const QString &statement : m_dialect.sessionSetup())
             scalar(statement); // some answer with a row
-        setCommandTimeout(m_commandTimeout);
     } catch (const DbError &e) {
-        if (error)
-            *error = e.description();
+        const QString why = e.description();
         close();
-        return false;
+        return refuse(why);
     }
     return true;
 }
@@ -107,35 +192,42 @@ bool Connection::open(const QString &address, QString *error)
 void Connection::close()
 {
     m_cache.clear();
+    m_pg.reset();
     if (m_dialect.engine() == Engine::None)
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
+    if (!m_dialect.isPostgres()) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
     }
-    QSqlDatabase::removeDatabase(m_name);
     m_dialect = Dialect();
     m_inTransaction = false;
 }
 
 QString Connection::displayAddress(const QString &address)
 {
-    QUrl url(address);
-    if (url.scheme().isEmpty() || url.password().isEmpty())
-        return address;
-    url.setPassword(QString());
-    return url.toString();
+    return DatabaseAddress::parse(address).shown();
 }
 
 bool Connection::isOpen() const
 {
+    if (m_dialect.isPostgres())
+        return m_pg && m_pg->isOk();
     return m_dialect.engine() != Engine::None && QSqlDatabase::database(m_name, false).isOpen();
 }
 
 void Connection::requireOpen()
 {
-    if (m_lost && !isOpen())
-        reopen();
+    if (m_lost && !isOpen()) {
+        QString why;
+        if (!reopen(&why))
+            throw ConnectionLost(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+                QStringLiteral("The database cannot be reached yet (%1). Nothing of this action "
+                               "was saved; the next action tries again.")
+                    .arg(why));
+    }
     if (!isOpen())
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
             QStringLiteral("Operation is not allowed when the object is closed."));
@@ -163,54 +255,65 @@ QSqlQuery Connection::prepared(const QString &sql, const QVariantList &params, b
     return q;
 }
 
-namespace {
-// What libpq says when the server or the network went away.
-bool looksLost(const QSqlError &error)
-{
-    static const char *const signs[] = {"terminating connection", "server closed the connection",
-        "no connection to the server", "connection to server was lost",
-        "could not send data to server", "could not receive data from server",
-        "connection not open", "SSL SYSCALL error"};
-    const QString text = error.text();
-    for (const char *sign : signs)
-        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-} // namespace
-
 bool Connection::reopen(QString *error)
 {
-    const QString address = m_address;
-    const StatementHook hook = m_hook;
+    // The address already holds any password the user gave, so no one is asked again.
+    const DatabaseAddress address = m_address;
+    const Engine engine = m_dialect.engine();
     const int timeout = m_commandTimeout;
     const bool opened = open(address, error);
-    m_hook = hook;
     m_address = address;
     m_commandTimeout = timeout;
+    if (!opened)
+        m_dialect = Dialect(engine); // still that engine's pieces while the server is away
     m_lost = !opened;
     return opened;
 }
 
+void Connection::fail(const PgFailure &failure, const QString &sql)
+{
+    if (failure.lost) {
+        // Whatever this session held (its transaction above all) is gone with it.
+        m_inTransaction = false;
+        m_pg.reset();
+        m_losses = nextLoss.fetchAndAddRelaxed(1) + 1;
+        QString why;
+        const bool opened = reopen(&why);
+        throw ConnectionLost(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
+            opened ? QStringLiteral(
+                         "The connection to the database was lost, and nothing of this action "
+                         "was saved. It is open again: please repeat what you were doing.")
+                   : QStringLiteral(
+                         "The connection to the database was lost, and nothing of this action "
+                         "was saved. It could not be opened again yet (%1); the next action "
+                         "tries again.")
+                         .arg(why),
+            sql);
+    }
+    const qint32 number = failure.sqlState.startsWith(QLatin1String("23"))
+        ? DbErrorNumber::IntegrityViolation
+        : DbErrorNumber::Statement;
+    throw DbError(number, QStringLiteral("Connection"), m_address.scrub(failure.message), sql);
+}
+
+std::shared_ptr<PgRows> Connection::run(const QString &sql, const QVariantList &params)
+{
+    requireOpen();
+    if (m_hook)
+        m_hook(sql);
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant &p : params)
+        bound << m_dialect.parameter(p);
+    PgFailure failure;
+    std::shared_ptr<PgRows> rows = m_pg->run(sql, bound, m_commandTimeout, failure);
+    if (!rows)
+        fail(failure, sql);
+    return rows;
+}
+
 void Connection::fail(const QSqlError &error, const QString &sql)
 {
-    if (m_dialect.isPostgres() && looksLost(error)) {
-        QSqlQuery probe(QSqlDatabase::database(m_name, false));
-        if (!probe.exec(QStringLiteral("select 1"))) {
-            QString why;
-            const bool opened = reopen(&why);
-            throw ConnectionLost(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
-                opened ? QStringLiteral(
-                             "The connection to the database was lost, and nothing of this action "
-                             "was saved. It is open again: please repeat what you were doing.")
-                       : QStringLiteral(
-                             "The connection to the database was lost, and nothing of this action "
-                             "was saved. It could not be opened again yet (%1); the next action "
-                             "tries again.")
-                             .arg(why),
-                sql);
-        }
-    }
     // SQLite's driver files failed steps as connection errors: test the code first.
     qint32 number = DbErrorNumber::Statement;
     if (m_dialect.isIntegrityViolation(error))
@@ -248,6 +351,8 @@ QSqlQuery &Connection::cachedRun(const QString &key, const QString &sql, const Q
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
+    if (m_dialect.isPostgres())
+        return run(sql, params)->affected();
     if (params.isEmpty()) {
         QSqlQuery q = prepared(sql, params, true);
         const int affected = q.numRowsAffected();
@@ -262,6 +367,8 @@ int Connection::execute(const QString &sql, const QVariantList &params)
 
 RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &params)
 {
+    if (m_dialect.isPostgres())
+        return RecordSet(run(sql, params));
     if (params.isEmpty())
         return RecordSet(prepared(sql, params, true));
     // Kept prepared, unless the same statement is still being read further up.
@@ -274,6 +381,10 @@ RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &para
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
+    if (m_dialect.isPostgres()) {
+        const std::shared_ptr<PgRows> rows = run(sql, params);
+        return rows->rowCount() > 0 && rows->columnCount() > 0 ? rows->value(0, 0) : QVariant();
+    }
     if (params.isEmpty()) {
         QSqlQuery q = prepared(sql, params, true);
         const QVariant v = q.next() ? q.value(0) : QVariant();
@@ -313,6 +424,13 @@ void Connection::rollbackTrans()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    if (m_dialect.isPostgres()) {
+        if (m_pg && m_pg->isOk()) {
+            PgFailure ignored;
+            m_pg->run(QStringLiteral("ROLLBACK"), {}, 0, ignored);
+        }
+        return;
+    }
     m_cache.clear(); // finished statements only, but a failed one may hold a cursor
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.exec(QStringLiteral("ROLLBACK"));
@@ -320,10 +438,9 @@ void Connection::rollbackTrans()
 
 void Connection::setCommandTimeout(int seconds)
 {
+    // Kept here, not set on the server: a statement that outlasts it is
+    // cancelled, which leaves no setting behind on a pooled server connection.
     m_commandTimeout = qMax(0, seconds);
-    const QString statement = m_dialect.commandTimeout(m_commandTimeout);
-    if (!statement.isEmpty())
-        execute(statement);
 }
 
 Transaction::Transaction(Connection &connection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaseaddress.h"
 #include "dialect.h"
 #include "errors.h"
 #include "money.h"
@@ -10,12 +11,19 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class PgRows;
+class PgSession;
+struct PgFailure;
 
 // Rows of one statement, read forward from the first; fields by position or
 // by name (names compare without regard to case).
 class RecordSet {
 public:
     explicit RecordSet(QSqlQuery query);
+    explicit RecordSet(std::shared_ptr<PgRows> rows);
     RecordSet(RecordSet &&other) noexcept;
     RecordSet &operator=(RecordSet &&other) = delete;
     RecordSet(const RecordSet &) = delete;
@@ -25,10 +33,14 @@ public:
     ~RecordSet();
     bool eof() const { return m_eof; }
     void moveNext();
-    int fieldCount() const { return m_record.count(); }
-    QString fieldName(int i) const { return m_record.fieldName(i); }
-    QVariant field(int i) const { return m_query.value(i); }
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    QVariant field(int i) const;
     QVariant field(const QString &name) const;
+    // TextForms::fieldText of a field, and TextForms::date of a date field,
+    // read without the detour through a value where the engine allows.
+    QString fieldText(int i) const;
+    QString dateText(int i) const;
     // Position of a field by name, for loops that read many rows; throws when absent.
     int indexOf(const QString &name) const;
     void close();
@@ -36,6 +48,8 @@ public:
 private:
     QSqlQuery m_query;
     QSqlRecord m_record;
+    std::shared_ptr<PgRows> m_rows; // PostgreSQL's, read whole
+    int m_row = 0;
     bool m_eof = true;
     bool m_owns = true;
 };
@@ -50,8 +64,18 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
-    // An SQLite file path or a postgresql:// URL.
-    bool open(const QString &address, QString *error = nullptr);
+    // Opening an SQLite file that is not there fails unless told to create it.
+    enum class OpenMode { Existing, Create };
+    // Asks the user for the password that the server wants and that none of
+    // libpq's own sources (PGPASSWORD, the password file, the service file)
+    // had; nothing when the user gives none.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString &question)>;
+    void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
+
+    // `error` never holds a password, whichever form of address carried it.
+    bool open(const DatabaseAddress &address, QString *error = nullptr,
+        OpenMode mode = OpenMode::Existing);
+    bool open(const QString &address, QString *error = nullptr, OpenMode mode = OpenMode::Existing);
     void close();
     bool isOpen() const;
     // The address with any password left out, for messages and logs.
@@ -59,7 +83,10 @@ public:
     Engine engine() const { return m_dialect.engine(); }
     // The SQL pieces of this connection's engine.
     const Dialect &dialect() const { return m_dialect; }
-    QString address() const { return m_address; }
+    const DatabaseAddress &address() const { return m_address; }
+    // The last time a live server was found gone, numbered across the
+    // process; the same number while it stays away, so one loss is told once.
+    int losses() const { return m_losses; }
 
     int execute(const QString &sql, const QVariantList &params = {});
     RecordSet openRecordSet(const QString &sql, const QVariantList &params = {});
@@ -86,18 +113,23 @@ public:
 private:
     QSqlQuery prepared(const QString &sql, const QVariantList &params, bool forwardOnly);
     [[noreturn]] void fail(const QSqlError &error, const QString &sql);
+    [[noreturn]] void fail(const PgFailure &failure, const QString &sql);
     QSqlQuery &cachedRun(const QString &key, const QString &sql, const QVariantList &params);
+    std::shared_ptr<PgRows> run(const QString &sql, const QVariantList &params);
     bool reopen(QString *error = nullptr);
     void requireOpen();
 
     QString m_name;
-    QString m_address;
+    DatabaseAddress m_address;
     bool m_lost = false; // the server went away; the next statement opens again
+    int m_losses = 0;
     Dialect m_dialect;
     bool m_inTransaction = false;
     int m_commandTimeout = 30;
     StatementHook m_hook;
-    QHash<QString, QSqlQuery> m_cache;
+    PasswordPrompt m_prompt;
+    QHash<QString, QSqlQuery> m_cache; // SQLite's prepared statements
+    std::unique_ptr<PgSession> m_pg;
 };
 
 // Rolls back whatever was not committed, so no path leaves a transaction open.

@@ -5,52 +5,24 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QUrl>
-#include <QUrlQuery>
-
-Dialect::Engine Dialect::engineOf(const QString &address)
-{
-    const QString scheme = QUrl(address).scheme();
-    return scheme == u"postgresql" || scheme == u"postgres" ? Engine::PostgreSQL : Engine::SQLite;
-}
 
 QString Dialect::driverName() const
 {
     return isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
-void Dialect::configure(QSqlDatabase &db, const QString &address) const
+void Dialect::configure(QSqlDatabase &db, const QString &path) const
 {
-    if (!isPostgres()) {
-        db.setDatabaseName(address);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        return;
-    }
-    const QUrl url(address);
-    db.setHostName(url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host());
-    db.setPort(url.port(5432));
-    db.setUserName(url.userName());
-    db.setPassword(url.password());
-    db.setDatabaseName(url.path().mid(1));
-    QStringList options;
-    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        options << key + u'=' + value;
-    db.setConnectOptions(options.join(u';'));
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
 }
 
 QStringList Dialect::sessionSetup() const
 {
     if (isPostgres())
-        return {QStringLiteral("SET client_min_messages = warning")};
+        return {};
     return {
         QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("PRAGMA journal_mode = WAL")};
-}
-
-QString Dialect::commandTimeout(int seconds) const
-{
-    if (!isPostgres())
-        return {};
-    return QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000);
 }
 
 QString Dialect::beginTransaction() const

@@ -27,15 +27,13 @@ public:
     Engine engine() const { return m_engine; }
     bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
 
-    // An SQLite file path or a postgresql:// URL.
-    static Engine engineOf(const QString &address);
+    // Qt's driver of an SQLite file; PostgreSQL is reached through libpq itself.
     QString driverName() const;
-    // Host, database and options of an address for this engine's driver.
-    void configure(QSqlDatabase &db, const QString &address) const;
-    // Run once on every new connection.
+    // The file and options of an SQLite database for Qt's driver.
+    void configure(QSqlDatabase &db, const QString &path) const;
+    // Run once on every new connection. None on PostgreSQL: a setting made
+    // there would stay on a pooled server connection for the next client.
     QStringList sessionSetup() const;
-    // The statement that sets the command time-out; empty where the engine has none.
-    QString commandTimeout(int seconds) const;
     // SQLite takes its write lock at the begin, so two desks queue there
     // instead of failing at their first write.
     QString beginTransaction() const;

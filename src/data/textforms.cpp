@@ -86,10 +86,20 @@ QString date(const QDate &d)
 {
     if (!d.isValid())
         return {};
-    char buffer[16];
-    const int n =
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
-    return QString::fromLatin1(buffer, n);
+    const int year = d.year();
+    if (year < 0 || year > 9999) {
+        char buffer[24];
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), year);
+        return QString::fromLatin1(buffer, n);
+    }
+    // Without printf: the browser writes one for every settlement it lists.
+    const int day = d.day(), month = d.month();
+    const char16_t text[10] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10), u'/',
+        char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'/',
+        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+        char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QDate fromDateText(const QString &text)
@@ -101,7 +111,8 @@ namespace {
 // Trimmed without copying the common text that has nothing to trim.
 QString trimmedText(const QVariant &value)
 {
-    QString s = value.toString();
+    // Read through a const string: front() of a shared one would copy it first.
+    const QString s = value.toString();
     if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()))
         return s.trimmed();
     return s;

@@ -82,14 +82,15 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
     Connection *connection = &session;
     if (!d.dataSource.isEmpty()) {
         own = std::make_unique<Connection>();
-        const QString address = logOn.addressFor(d.dataSource);
+        const DatabaseAddress address = logOn.addressFor(d.dataSource);
         QString error;
+        // Like --database, a data source that is no database is refused, never created.
         if (!own->open(address, &error)) {
             if (!logOn.password.isEmpty())
                 error.replace(logOn.password, QStringLiteral("****"));
             fail(ReportFiles::ErrorNumber::DataSource,
                 QStringLiteral("Cannot open the data source '%1' of report file '%2': %3")
-                    .arg(ReportLogOn::shown(address), r.m_path, error));
+                    .arg(address.shown(), r.m_path, error));
         }
         connection = own.get();
     }

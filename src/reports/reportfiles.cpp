@@ -7,12 +7,42 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <dlfcn.h>
 
 namespace ReportFiles {
 
+namespace {
+
+bool hasReports(const QString &folder)
+{
+    const QStringList dirs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(dirs.cbegin(), dirs.cend(), [](const QString &d) {
+        return d.compare(QLatin1String("reports"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Where an installed library keeps its report files, found from the library's own path.
+QString installedFolder()
+{
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void *>(&hasReports), &info) || !info.dli_fname)
+        return {};
+    return QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() +
+        QStringLiteral("/" K2VS5017_DATA_FROM_LIB));
+}
+
+} // namespace
+
 QString applicationFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // The reports lie beside the program, as the suite kept them; a host
+    // program elsewhere finds those installed with the library.
+    const QString program = QCoreApplication::applicationDirPath();
+    if (hasReports(program))
+        return program;
+    const QString installed = installedFolder();
+    return !installed.isEmpty() && hasReports(installed) ? installed : program;
 }
 
 QString shopsFolder(const QString &applicationFolder)

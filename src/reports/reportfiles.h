@@ -20,7 +20,8 @@ constexpr qint32 Output = 1014; // a PDF that cannot be written
 
 inline const QString ErrorSource = QStringLiteral("k2vs5017.Reports");
 
-// The program's own folder.
+// The program's own folder, where the reports lie; for a program without
+// them, the folder the library was installed with them.
 QString applicationFolder();
 // The shops' application folder: every "accounts", in any letter case,
 // becomes "POS".

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QUrl>
 
 QString ReportLogOn::installedFile(const QString &applicationFolder)
 {
@@ -40,24 +39,17 @@ ReportLogOn ReportLogOn::fromSettings(const QString &applicationFolder)
     return l;
 }
 
-QString ReportLogOn::addressFor(const QString &dataSource) const
+DatabaseAddress ReportLogOn::addressFor(const QString &dataSource) const
 {
-    QUrl url(dataSource);
-    if (url.scheme() != u"postgresql" && url.scheme() != u"postgres")
-        return dataSource;
-    if (url.userName().isEmpty()) {
-        url.setUserName(user);
-        url.setPassword(password);
+    DatabaseAddress a = DatabaseAddress::parse(dataSource);
+    if (!a.isPostgres())
+        return a;
+    if (!a.sets("user") && !a.sets("service")) {
+        a = a.with("user", user);
+        if (!password.isEmpty() && !a.sets("password"))
+            a = a.with("password", password);
     }
-    if (url.path().size() <= 1)
-        url.setPath(u'/' + database);
-    return url.toString();
-}
-
-QString ReportLogOn::shown(const QString &address)
-{
-    const QUrl url(address);
-    if (url.scheme().isEmpty() || url.scheme().size() == 1) // a path, or a drive letter
-        return address;
-    return url.toString(QUrl::RemovePassword);
+    if (!a.sets("dbname") && !a.sets("service"))
+        a = a.with("dbname", database);
+    return a;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databaseaddress.h"
+
 #include <QString>
 
 // How a report reaches a data source other than the session's connection.
@@ -23,9 +25,9 @@ struct ReportLogOn {
     static ReportLogOn fromSettings(const QString &applicationFolder = {});
     // The installation's settings file of a program folder.
     static QString installedFile(const QString &applicationFolder);
-    // The address to open for a report's data source: a postgresql:// address
-    // gets the user, password and database when it names none.
-    QString addressFor(const QString &dataSource) const;
-    // The same address fit to show: without its password.
-    static QString shown(const QString &address);
+    // The address to open for a report's data source: a PostgreSQL address
+    // gets the user, password and database when it names none. A data source
+    // that is no address (an ODBC name such as admindsnv2) is an SQLite path
+    // here, which opening refuses unless the file is there.
+    DatabaseAddress addressFor(const QString &dataSource) const;
 };

@@ -107,6 +107,14 @@ void ReportException(const QString &formName, const QString &procedureName,
     const std::exception &error, const QString &context)
 {
     if (const auto *lost = dynamic_cast<const ConnectionLost *>(&error)) {
+        // One loss is told once while the user types and moves about the
+        // grid; a command (a click) is told again, as its work was not done.
+        // Nothing goes to the error log: it lives on the server that is away.
+        const int loss = adoCon().losses();
+        const bool command = procedureName.trimmed().endsWith(QLatin1String("_Click"));
+        if (loss == GIntLossTold && !command)
+            return;
+        GIntLossTold = loss;
         qWarning("k2vs5017: %s", qPrintable(lost->description()));
         MessageBoxes::show(nullptr, lost->description(), QMessageBox::Ok, QMessageBox::Warning);
         return;

@@ -38,6 +38,8 @@ inline QVariantList GGridSQLParams;
 inline QString GStrMasterNewEditFlag;
 inline QPointer<ClsUserAuditing> GObjUserAuditing;
 inline QPointer<ClsFormcolor> GObjFormColor;
+// The loss of the server last told (Connection::losses), so that it is told once.
+inline int GIntLossTold = -1;
 // Set once the user's group and the session's components are in place.
 inline bool GBlnSessionLoaded = false;
 

@@ -76,11 +76,8 @@ int fetchEach(Connection &c, const BoundQuery &q, const std::function<void(QStri
     for (; !rs.eof(); rs.moveNext()) {
         QStringList cells;
         cells.reserve(fields);
-        for (int i = 0; i < fields; ++i) {
-            const QVariant v = rs.field(i);
-            cells.append(
-                i == Date ? TextForms::date(TextForms::toDate(v)) : TextForms::fieldText(v));
-        }
+        for (int i = 0; i < fields; ++i)
+            cells.append(i == Date ? rs.dateText(i) : rs.fieldText(i));
         row(std::move(cells));
         if (progress && ++count % 100 == 0)
             progress();

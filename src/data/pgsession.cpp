@@ -1,0 +1,485 @@
+#include "pgsession.h"
+
+#include "textforms.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <QTime>
+#include <cerrno>
+#include <cstring>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+// Type ids of the server's catalog that the component reads.
+constexpr Oid BoolOid = 16;
+constexpr Oid ByteaOid = 17;
+constexpr Oid Int8Oid = 20;
+constexpr Oid Int2Oid = 21;
+constexpr Oid Int4Oid = 23;
+constexpr Oid NameOid = 19;
+constexpr Oid TextOid = 25;
+constexpr Oid OidOid = 26;
+constexpr Oid BpcharOid = 1042;
+constexpr Oid VarcharOid = 1043;
+constexpr Oid Float4Oid = 700;
+constexpr Oid Float8Oid = 701;
+constexpr Oid DateOid = 1082;
+constexpr Oid TimeOid = 1083;
+constexpr Oid TimestampOid = 1114;
+constexpr Oid TimestampTzOid = 1184;
+constexpr Oid TimeTzOid = 1266;
+constexpr Oid NumericOid = 1700;
+
+constexpr qsizetype MaxNumberedStatements = 256;
+
+QMetaType typeOf(Oid type)
+{
+    switch (type) {
+    case BoolOid: return QMetaType(QMetaType::Bool);
+    case Int8Oid: return QMetaType(QMetaType::LongLong);
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid: return QMetaType(QMetaType::Int);
+    case NumericOid:
+    case Float4Oid:
+    case Float8Oid: return QMetaType(QMetaType::Double);
+    case DateOid: return QMetaType(QMetaType::QDate);
+    case TimeOid:
+    case TimeTzOid: return QMetaType(QMetaType::QTime);
+    case TimestampOid:
+    case TimestampTzOid: return QMetaType(QMetaType::QDateTime);
+    case ByteaOid: return QMetaType(QMetaType::QByteArray);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+void ignoreNotice(void *, const char *) { }
+
+} // namespace
+
+PgRows::PgRows(pg_result *result)
+    : m_result(result)
+{
+    m_rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    for (int c = 0; c < columns; ++c) {
+        m_names << QString::fromUtf8(PQfname(result, c));
+        m_types << int(PQftype(result, c));
+    }
+    m_affected = QByteArray(PQcmdTuples(result)).toInt();
+}
+
+PgRows::~PgRows()
+{
+    PQclear(m_result);
+}
+
+QVariant PgRows::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_names.size())
+        return {};
+    const Oid type = Oid(m_types[column]);
+    if (PQgetisnull(m_result, row, column))
+        return QVariant(typeOf(type), nullptr);
+    const char *v = PQgetvalue(m_result, row, column);
+    switch (type) {
+    case BoolOid: return v[0] == 't';
+    case Int8Oid: return QByteArray::fromRawData(v, qstrlen(v)).toLongLong();
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid: return QByteArray::fromRawData(v, qstrlen(v)).toInt();
+    case NumericOid:
+    case Float4Oid:
+    case Float8Oid: {
+        bool ok = false;
+        const double d = QByteArray::fromRawData(v, qstrlen(v)).toDouble(&ok);
+        return ok ? QVariant(d) : QVariant(typeOf(type), nullptr);
+    }
+    case DateOid: {
+        // "yyyy-mm-dd" as DateStyle ISO writes it, without the general parser:
+        // a browser of 100,000 settlements reads as many.
+        auto digits = [v](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                if (v[i] < '0' || v[i] > '9')
+                    return -1;
+                n = n * 10 + (v[i] - '0');
+            }
+            return n;
+        };
+        if (qstrlen(v) == 10 && v[4] == '-' && v[7] == '-') {
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0)
+                return QDate(y, m, d);
+        }
+        return QDate::fromString(QLatin1String(v), Qt::ISODate);
+    }
+    case TimeOid:
+    case TimeTzOid: return QTime::fromString(QLatin1String(v).left(12), Qt::ISODateWithMs);
+    case TimestampOid:
+    case TimestampTzOid: {
+        // The server writes a zone as +05 or +05:30; Qt reads only the second.
+        QString text = QString::fromLatin1(v);
+        if (text.size() > 3 && (text[text.size() - 3] == u'+' || text[text.size() - 3] == u'-'))
+            text += QLatin1String(":00");
+        return QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime();
+    }
+    case ByteaOid: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
+        const QByteArray b(reinterpret_cast<const char *>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return b;
+    }
+    default: return QString::fromUtf8(v);
+    }
+}
+
+namespace {
+
+QString plainText(const char *v, int length)
+{
+    const QString s = QString::fromUtf8(v, length);
+    if (length > 0 && (s.front().isSpace() || s.back().isSpace()))
+        return s.trimmed();
+    return s;
+}
+
+QString isoDateText(const char *v, int)
+{
+    const char16_t text[10] = {char16_t(v[8]), char16_t(v[9]), u'/', char16_t(v[5]), char16_t(v[6]),
+        u'/', char16_t(v[0]), char16_t(v[1]), char16_t(v[2]), char16_t(v[3])};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+} // namespace
+
+QString PgRows::shared(
+    int column, const char *value, int length, QString (*make)(const char *, int)) const
+{
+    if (m_made.empty())
+        m_made.resize(size_t(m_names.size()));
+    Column &c = m_made[size_t(column)];
+    if (c.misses > 2048 && c.misses > 4 * c.hits)
+        return make(value, length);
+    quint32 h = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ quint8(value[i])) * 16777619u;
+    Made &slot = c.entries[h % c.entries.size()];
+    if (slot.bytes.size() == length && !slot.text.isNull() &&
+        std::memcmp(slot.bytes.constData(), value, size_t(length)) == 0) {
+        ++c.hits;
+        return slot.text;
+    }
+    ++c.misses;
+    slot.bytes = QByteArray(value, length);
+    slot.text = make(value, length);
+    return slot.text;
+}
+
+QString PgRows::text(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_names.size() ||
+        PQgetisnull(m_result, row, column))
+        return {};
+    const char *v = PQgetvalue(m_result, row, column);
+    const int length = PQgetlength(m_result, row, column);
+    switch (Oid(m_types[column])) {
+    case TextOid:
+    case VarcharOid:
+    case BpcharOid:
+    case NameOid: return shared(column, v, length, plainText);
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: return plainText(v, length);
+    case DateOid:
+        if (length == 10 && v[4] == '-' && v[7] == '-')
+            return shared(column, v, length, isoDateText);
+        return TextForms::fieldText(value(row, column));
+    default: return TextForms::fieldText(value(row, column));
+    }
+}
+
+PgSession::PgSession(pg_conn *connection)
+    : m_connection(connection)
+{
+}
+
+PgSession::~PgSession()
+{
+    PQfinish(m_connection);
+}
+
+PgSession::Opened PgSession::connect(const DatabaseAddress &address)
+{
+    QList<QByteArray> keys;
+    QList<QByteArray> values;
+    for (const auto &[k, v] : address.parameters()) {
+        if (k == "client_encoding" || k == "fallback_application_name")
+            continue;
+        keys << k;
+        values << v;
+    }
+    // Desks show up in pg_stat_activity under the component's name unless
+    // the address or PGAPPNAME names another; texts travel as UTF-8.
+    keys << "fallback_application_name"
+         << "client_encoding";
+    values << "k2vs5017"
+           << "UTF8";
+    std::vector<const char *> k;
+    std::vector<const char *> v;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    Opened opened;
+    PGconn *c = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!c) {
+        opened.error = QStringLiteral("libpq could not start a connection (out of memory)");
+        return opened;
+    }
+    if (PQstatus(c) != CONNECTION_OK) {
+        opened.error = address.scrub(QString::fromUtf8(PQerrorMessage(c)).trimmed());
+        opened.needsPassword = PQconnectionNeedsPassword(c);
+        PQfinish(c);
+        return opened;
+    }
+    PQsetNoticeProcessor(c, ignoreNotice, nullptr);
+    std::unique_ptr<PgSession> session(new PgSession(c));
+    // Dates are read in ISO form. DateStyle is one of the settings a pooler
+    // carries from one server connection to the next, so setting it is safe.
+    const char *dateStyle = PQparameterStatus(c, "DateStyle");
+    if (!dateStyle || !QByteArray(dateStyle).startsWith("ISO")) {
+        PgFailure failure;
+        if (!session->run(QStringLiteral("SET DateStyle = ISO"), {}, 0, failure)) {
+            opened.error = address.scrub(failure.message);
+            return opened;
+        }
+    }
+    opened.session = std::move(session);
+    return opened;
+}
+
+bool PgSession::isOk() const
+{
+    return PQstatus(m_connection) == CONNECTION_OK;
+}
+
+bool PgSession::meansLost(const QString &sqlState)
+{
+    return sqlState.startsWith(QLatin1String("08")) || sqlState == u"57P01" ||
+        sqlState == u"57P02" || sqlState == u"57P03";
+}
+
+bool PgSession::wait(int timeoutSeconds)
+{
+    const QDeadlineTimer deadline = timeoutSeconds > 0
+        ? QDeadlineTimer(qint64(timeoutSeconds) * 1000)
+        : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (PQisBusy(m_connection)) {
+        pollfd p {PQsocket(m_connection), POLLIN, 0};
+        const qint64 left = deadline.remainingTime();
+        const int ready = poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        if (ready == 0)
+            return false;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (!PQconsumeInput(m_connection))
+            return true; // the session broke; the result says so
+    }
+    return true;
+}
+
+std::shared_ptr<PgRows> PgSession::run(
+    const QString &sql, const QVariantList &params, int timeoutSeconds, PgFailure &failure)
+{
+    int sent = 0;
+    if (params.isEmpty()) {
+        sent = PQsendQuery(m_connection, sql.toUtf8().constData());
+    } else {
+        auto it = m_numbered.constFind(sql);
+        if (it == m_numbered.cend()) {
+            if (m_numbered.size() >= MaxNumberedStatements)
+                m_numbered.clear();
+            it = m_numbered.insert(sql, numberedPlaceholders(sql));
+        }
+        std::vector<std::optional<QByteArray>> texts;
+        std::vector<const char *> values;
+        std::vector<Oid> types;
+        texts.reserve(size_t(params.size()));
+        for (const QVariant &p : params) {
+            texts.push_back(text(p));
+            values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+            // A moment is sent with its zone, so the server's zone turns it
+            // into the wall clock a timestamp column keeps.
+            types.push_back(p.typeId() == QMetaType::QDateTime ? TimestampTzOid : 0);
+        }
+        sent = PQsendQueryParams(m_connection, it->constData(), int(params.size()), types.data(),
+            values.data(), nullptr, nullptr, 0);
+    }
+    if (!sent) {
+        failure = {QString(), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(), !isOk()};
+        return {};
+    }
+    bool cancelled = false;
+    if (!wait(timeoutSeconds)) {
+        if (PGcancel *cancel = PQgetCancel(m_connection)) {
+            char message[256];
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
+        }
+        cancelled = true;
+        wait(0);
+    }
+    PGresult *kept = nullptr;
+    PGresult *error = nullptr;
+    while (PGresult *r = PQgetResult(m_connection)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
+            status == PGRES_NONFATAL_ERROR) {
+            if (!error)
+                error = r;
+            else
+                PQclear(r);
+            continue;
+        }
+        if (kept)
+            PQclear(kept);
+        kept = r;
+    }
+    if (error || !kept) {
+        const QString state =
+            error ? QString::fromLatin1(PQresultErrorField(error, PG_DIAG_SQLSTATE)) : QString();
+        QString message = error ? QString::fromUtf8(PQresultErrorMessage(error)).trimmed()
+                                : QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+        if (message.isEmpty())
+            message = QStringLiteral("The server gave no answer.");
+        if (cancelled && state == u"57014")
+            message = QStringLiteral("Query timeout expired");
+        failure = {state, message, meansLost(state) || !isOk()};
+        PQclear(error);
+        PQclear(kept);
+        return {};
+    }
+    return std::make_shared<PgRows>(kept);
+}
+
+QByteArray PgSession::numberedPlaceholders(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    const qsizetype size = sql.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < size ? sql[i + 1] : QChar();
+        if (c == u'\'' || c == u'"') {
+            // E'...' strings escape with a backslash; the others double the quote.
+            const bool backslashes =
+                c == u'\'' && i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e');
+            qsizetype j = i + 1;
+            while (j < size) {
+                if (backslashes && sql[j] == u'\\') {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == c) {
+                    if (j + 1 < size && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, std::min(j + 1, size) - i);
+            i = j;
+        } else if (c == u'-' && next == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? size : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? size : end + 2;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'$' &&
+            (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            // A dollar-quoted text: $tag$ ... $tag$.
+            qsizetype t = i + 1;
+            while (t < size && (sql[t].isLetter() || sql[t] == u'_'))
+                ++t;
+            if (t < size && sql[t] == u'$') {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype end = sql.indexOf(tag, t + 1);
+                const qsizetype stop = end < 0 ? size : end + tag.size();
+                out += QStringView(sql).mid(i, stop - i);
+                i = stop - 1;
+            } else {
+                out += c;
+            }
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+std::optional<QByteArray> PgSession::text(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        if (s.isNull())
+            return std::nullopt;
+        return s.toUtf8();
+    }
+    case QMetaType::Bool: return QByteArray(value.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return QByteArray::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return QByteArray::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        if (!d.isValid())
+            return std::nullopt;
+        return d.toString(Qt::ISODate).toLatin1();
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        if (!t.isValid())
+            return std::nullopt;
+        return t.toString(Qt::ISODateWithMs).toLatin1();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1() + 'Z';
+    }
+    case QMetaType::QByteArray: return value.toByteArray();
+    default: return value.toString().toUtf8();
+    }
+}
