@@ -4,7 +4,8 @@
 //            the same rows and open amounts (checked to agree);
 //   cancel   the cancellation, against the same writes done the fastest plain
 //            way in one transaction: the flag, one set-based update per kind
-//            that keeps a settled amount and the audit row, row counts checked.
+//            that keeps a settled amount, the history's event and rows in
+//            multi-row statements and the audit row, row counts checked.
 #include "allocation.h"
 #include "basdividozori.h"
 #include "benchsupport.h"
@@ -238,29 +239,49 @@ void figures(Connection &c, const char *engine)
         QStringLiteral("insert into auserauditing (companyid, userid, departmentid, interfaceid, "
                        "recordid, recordno, mode, loggedtime, savedtime, details) "
                        "values (1, 1, 0, 5011, ?, 'BULK', 'D', ?, ?, null)");
-    // Prepared once, as the cancellation keeps its statements prepared.
-    QSqlDatabase db = bareDatabase(c);
-    std::vector<QSqlQuery> prepared;
-    for (const QString &sql : statements) {
-        prepared.emplace_back(db);
-        prepared.back().prepare(sql);
-    }
-    QSqlQuery audit(db);
-    audit.prepare(auditRow);
+    // The history: the event, and each invoice's share from what it was to
+    // nothing, in multi-row statements.
+    const QString historyEvent = QStringLiteral(
+        "insert into customersettlementhistory (companyid, csid, csno, action, userid, username, "
+        "actiontime, reason, sourcecolumn, sourceid, totalbefore, totalafter, actionkey) "
+        "values (1, ?, 'BULK', 'D', 1, 'manager', ?, 'bare', 'receiptid', 800000, ?, 0, ?) "
+        "returning historyid");
+    constexpr int HistoryBatch = 100;
+    const QString historyRows =
+        QStringLiteral("insert into customersettlementhistorydetail (historyid, lineno, "
+                       "companyid, invoicetype, invoiceid, shopid, invoiceno, location, "
+                       "settledbefore, settledafter) values ") +
+        QStringList(HistoryBatch, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
+            .join(QStringLiteral(", "));
+    const QVariant fee = QVariant::fromValue(*Money::parse(u"1.25"));
+    const QVariant zero = QVariant::fromValue(Money());
+    const QVariant wholeShare = QVariant::fromValue(Money::fromUnits(12500LL * Rows));
+    int bareRuns = 0;
+    // Through the connection's own driver, as the cancellation does.
     auto bareCancel = [&] {
-        db.transaction();
-        for (size_t i = 0; i < prepared.size(); ++i) {
-            QSqlQuery &q = prepared[i];
-            q.bindValue(0, csid);
-            if (!q.exec() || q.numRowsAffected() != expected[int(i)])
+        c.beginTrans();
+        for (int i = 0; i < statements.size(); ++i)
+            if (c.execute(statements[i], {csid}) != expected[i])
                 fail("a bare cancellation statement did not touch the rows it should");
+        const qint64 event = c.scalar(historyEvent,
+                                  {csid, QDateTime::currentDateTime(), wholeShare,
+                                      QStringLiteral("bare-cancel-%1").arg(++bareRuns)})
+                                 .toLongLong();
+        int recorded = 0;
+        for (int first = 0; first < Rows; first += HistoryBatch) {
+            QVariantList values;
+            for (int row = first; row < first + HistoryBatch; ++row)
+                values << event << row + 1 << 1 << QLatin1String(kindOf(row).code) << 800000 + row
+                       << 1 << QStringLiteral("BB%1").arg(row) << QStringLiteral("Central Shop")
+                       << fee << zero;
+            recorded += c.execute(historyRows, values);
         }
-        audit.bindValue(0, csid);
-        audit.bindValue(1, QDateTime::currentDateTime());
-        audit.bindValue(2, QDateTime::currentDateTime());
-        if (!audit.exec() || audit.numRowsAffected() != 1)
+        if (event <= 0 || recorded != Rows)
+            fail("the bare history was not written");
+        if (c.execute(
+                auditRow, {csid, QDateTime::currentDateTime(), QDateTime::currentDateTime()}) != 1)
             fail("the bare audit row was not written");
-        db.commit();
+        c.commitTrans();
     };
     // Each cancellation is undone, untimed, before the next.
     auto restore = [&] {

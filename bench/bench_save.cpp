@@ -1,8 +1,9 @@
 // Saving a settlement of 2,000 rows against the same writes done the fastest
 // plain way, in one transaction: the header, the invoices' settled amounts in
-// set-based updates and the detail rows in multi-row inserts (of the statement
-// size found fastest on the engine) and the audit row, with the row counts
-// checked. On SQLite and PostgreSQL.
+// set-based updates, the detail rows and the history's rows in multi-row
+// inserts (of the statement size found fastest on the engine), the history's
+// event and the audit row, with the row counts checked. On SQLite and
+// PostgreSQL.
 #include "benchsupport.h"
 #include "connection.h"
 #include "demodata.h"
@@ -20,6 +21,14 @@
 namespace {
 constexpr int Rows = 2000;
 constexpr int Customer = 80;
+// Each kept run, bare or saved, settles a receipt and invoices of its own, as
+// a new settlement does; set 0 is for the trial runs, which are rolled back.
+constexpr int Sets = 17;
+
+int invoiceOf(int set, int row)
+{
+    return 800000 + set * Rows + row;
+}
 
 void prepare(Connection &c)
 {
@@ -29,25 +38,33 @@ void prepare(Connection &c)
     c.execute(QStringLiteral("insert into acustomermaster (companyid, customerid, customername, "
                              "currencyid) values (1, ?, 'Bulk Buyer', 1)"),
         {Customer});
-    c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, receiptno, "
-                             "receiptdate, customerid, departmentid, advanceamount, cancelled) "
-                             "values (1, 800000, 'RV800000', ?, ?, 1, 100000000, 0)"),
-        {QDate(2026, 1, 5), Customer});
-    for (int i = 0; i < Rows; ++i)
-        c.execute(
-            QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, ihinvoiceid, "
-                           "ihinvoiceno, ihinvoicedate, ihcustomerid, ihinvoiceamount, "
-                           "ihsettledamount) values (1, 1, ?, ?, ?, ?, 5000, 0)"),
-            {800000 + i, QStringLiteral("BB%1").arg(i), QDate(2026, 2, 1), Customer});
+    for (int set = 0; set < Sets; ++set) {
+        c.execute(QStringLiteral("insert into receiptvoucherheader (companyid, receiptid, "
+                                 "receiptno, receiptdate, customerid, departmentid, "
+                                 "advanceamount, cancelled) values (1, ?, ?, ?, ?, 1, 10000, 0)"),
+            {800000 + set, QStringLiteral("RV%1").arg(800000 + set), QDate(2026, 1, 5), Customer});
+        for (int first = 0; first < Rows; first += 250) {
+            QVariantList values;
+            for (int i = first; i < first + 250; ++i)
+                values << invoiceOf(set, i) << QStringLiteral("BB%1").arg(invoiceOf(set, i))
+                       << QDate(2026, 2, 1) << Customer;
+            c.execute(QStringLiteral("insert into losinvoiceheader (ihcompanyid, ihshopid, "
+                                     "ihinvoiceid, ihinvoiceno, ihinvoicedate, ihcustomerid, "
+                                     "ihinvoiceamount, ihsettledamount) values ") +
+                    QStringList(250, QStringLiteral("(1, 1, ?, ?, ?, ?, 5000, 0)"))
+                        .join(QStringLiteral(", ")),
+                values);
+        }
+    }
     t.commit();
 }
 
-SettlementDraft draft()
+SettlementDraft draft(int set)
 {
-    Drafts::Draft d(Customer, SourceKind::AdvanceReceipt, 800000);
+    Drafts::Draft d(Customer, SourceKind::AdvanceReceipt, 800000 + set);
     for (int i = 0; i < Rows; ++i)
-        d.add(Drafts::line("Central Shop", QStringLiteral("BB%1").arg(i), "5000.00", "1.25",
-            800000 + i, "SSALES", 1, QDate(2026, 2, 1)));
+        d.add(Drafts::line("Central Shop", QStringLiteral("BB%1").arg(invoiceOf(set, i)), "5000.00",
+            "1.25", invoiceOf(set, i), "SSALES", 1, QDate(2026, 2, 1)));
     return d;
 }
 
@@ -61,12 +78,13 @@ double ratio(Connection &c)
 {
     prepare(c);
     const Dialect &dialect = c.dialect();
-    const QVariant fee = dialect.parameter(QVariant::fromValue(*Money::parse(u"1.25")));
-    const QVariant invoiced = dialect.parameter(QVariant::fromValue(*Money::parse(u"5000")));
+    const QVariant fee = QVariant::fromValue(*Money::parse(u"1.25"));
+    const QVariant invoiced = QVariant::fromValue(*Money::parse(u"5000"));
+    const QVariant zero = QVariant::fromValue(Money());
     const QString header =
         QStringLiteral("insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, "
                        "CustomerID, departmentid, receiptid, Cancelled, financialid) "
-                       "values (1, ?, ?, ?, ?, 1, 800000, 0, ?)");
+                       "values (1, ?, ?, ?, ?, 1, ?, 0, ?)");
     auto settled = [](int rows) {
         return QStringLiteral("update LosInvoiceHeader set ihsettledamount = ihsettledamount + "
                               "v.column2 from (values %1) as v where ihinvoiceid = v.column1 "
@@ -78,102 +96,103 @@ double ratio(Connection &c)
                               "losinvoiceid, shopid, Invoiceamount, Settlementamount) values %1")
             .arg(groups(QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"), rows));
     };
+    auto historyRows = [](int rows) {
+        return QStringLiteral("insert into customersettlementhistorydetail (historyid, lineno, "
+                              "companyid, invoicetype, invoiceid, shopid, invoiceno, location, "
+                              "settledbefore, settledafter) values %1")
+            .arg(groups(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), rows));
+    };
+    const QString historyEvent = QStringLiteral(
+        "insert into customersettlementhistory (companyid, csid, csno, action, userid, username, "
+        "actiontime, sourcecolumn, sourceid, totalbefore, totalafter, actionkey) "
+        "values (1, ?, ?, 'N', 1, 'manager', ?, 'receiptid', ?, 0, ?, ?) returning historyid");
+    const QVariant total = QVariant::fromValue(*Money::parse(u"2500"));
     const QString auditRow =
         QStringLiteral("insert into auserauditing (companyid, userid, departmentid, interfaceid, "
                        "recordid, recordno, mode, loggedtime, savedtime, details) "
                        "values (1, 1, 0, 5011, ?, ?, 'N', ?, ?, null)");
     bool counted = true;
     int nextBare = 0; // below every real id, so the saves' numbering is untouched
-    // Prepared once, as the save keeps its statements prepared.
-    QSqlDatabase db = bareDatabase(c);
-    QSqlQuery headerQuery(db), auditQuery(db);
-    headerQuery.prepare(header);
-    auditQuery.prepare(auditRow);
-    std::map<int, std::pair<QSqlQuery, QSqlQuery>> sized;
-    // The same writes in statements of `batch` rows each, in one transaction;
-    // rolled back unless `keep`, so that trying sizes adds no rows.
-    auto bare = [&](int batch, bool keep) {
-        auto it = sized.find(batch);
-        if (it == sized.end()) {
-            it = sized.emplace(batch, std::pair {QSqlQuery(db), QSqlQuery(db)}).first;
-            it->second.first.prepare(settled(batch));
-            it->second.second.prepare(details(batch));
-        }
-        QSqlQuery &update = it->second.first;
-        QSqlQuery &insert = it->second.second;
+    // The same writes in statements of `batch` rows each, in one transaction,
+    // through the connection's own driver (libpq itself on PostgreSQL), whose
+    // statements stay prepared as the save's do; rolled back unless `keep`, so
+    // that trying sizes adds no rows.
+    auto bare = [&](int batch, bool keep, int set) {
         const int csid = --nextBare;
         const QString number = QStringLiteral("BARE%1").arg(csid);
-        db.transaction();
-        int i = 0;
-        for (const QVariant &v :
-            {QVariant(csid), QVariant(number), dialect.parameter(DemoData::ProcessDate),
-                QVariant(Customer), QVariant(DemoData::CurrentYear)})
-            headerQuery.bindValue(i++, v);
-        const int headers = headerQuery.exec() ? headerQuery.numRowsAffected() : -1;
+        c.beginTrans();
+        const int headers = c.execute(header,
+            {csid, number, DemoData::ProcessDate, Customer, 800000 + set, DemoData::CurrentYear});
         int updated = 0, inserted = 0;
         for (int first = 0; first < Rows; first += batch) {
-            i = 0;
-            for (int row = first; row < first + batch; ++row) {
-                update.bindValue(i++, 800000 + row);
-                update.bindValue(i++, fee);
-            }
-            updated += update.exec() ? update.numRowsAffected() : -Rows;
-            i = 0;
-            for (int row = first; row < first + batch; ++row) {
-                for (const QVariant &v : {QVariant(1), QVariant(csid), QVariant(row + 1),
-                         QVariant(800000 + row), QVariant(1), invoiced, fee})
-                    insert.bindValue(i++, v);
-            }
-            inserted += insert.exec() ? insert.numRowsAffected() : -Rows;
+            QVariantList values;
+            for (int row = first; row < first + batch; ++row)
+                values << invoiceOf(set, row) << fee;
+            updated += c.execute(settled(batch), values);
+            values.clear();
+            for (int row = first; row < first + batch; ++row)
+                values << 1 << csid << row + 1 << invoiceOf(set, row) << 1 << invoiced << fee;
+            inserted += c.execute(details(batch), values);
         }
-        i = 0;
-        for (const QVariant &v : {QVariant(csid), QVariant(number),
-                 QVariant(QDateTime::currentDateTime()), QVariant(QDateTime::currentDateTime())})
-            auditQuery.bindValue(i++, v);
-        const int audited = auditQuery.exec() ? auditQuery.numRowsAffected() : -1;
+        const qint64 event = c.scalar(historyEvent,
+                                  {csid, number, QDateTime::currentDateTime(), 800000 + set, total,
+                                      QStringLiteral("bare%1").arg(csid)})
+                                 .toLongLong();
+        int recorded = 0;
+        for (int first = 0; first < Rows; first += batch) {
+            QVariantList values;
+            for (int row = first; row < first + batch; ++row)
+                values << event << row + 1 << 1 << QStringLiteral("SSALES") << invoiceOf(set, row)
+                       << 1 << QStringLiteral("BB%1").arg(invoiceOf(set, row))
+                       << QStringLiteral("Central Shop") << zero << fee;
+            recorded += c.execute(historyRows(batch), values);
+        }
+        const int audited = c.execute(
+            auditRow, {csid, number, QDateTime::currentDateTime(), QDateTime::currentDateTime()});
         if (keep)
-            db.commit();
+            c.commitTrans();
         else
-            db.rollback();
-        counted = counted && headers == 1 && updated == Rows && inserted == Rows && audited == 1;
+            c.rollbackTrans();
+        counted = counted && headers == 1 && updated == Rows && inserted == Rows && event > 0 &&
+            recorded == Rows && audited == 1;
     };
-    // The fastest statement size on this engine and driver: long statements
-    // save round trips, but the driver binds many values slowly.
+    // The fastest statement size on this engine: long statements save round
+    // trips, but the driver binds many values slowly.
     int batch = 0;
     double fastest = 0;
     for (int size : {50, 100, 250, 500, 1000, 2000}) {
-        bare(size, false);
-        const double ms = medianMs(3, [&] { bare(size, false); });
+        bare(size, false, 0);
+        const double ms = medianMs(3, [&] { bare(size, false, 0); });
         std::printf("#   %d rows a statement: %.1f ms\n", size, ms);
         if (batch == 0 || ms < fastest) {
             batch = size;
             fastest = ms;
         }
     }
+    int set = 0;
     auto save = [&] {
-        SettlementDraft d = draft();
+        SettlementDraft d = draft(++set);
         SettlementWriter(c).save(d, Drafts::audit());
     };
     save();
     // Alternate the two so that both see the same state of caches and heap.
     std::vector<double> bareTimes, saveTimes, ratios;
     for (int i = 0; i < 7; ++i) {
-        bareTimes.push_back(medianMs(1, [&] { bare(batch, true); }));
+        bareTimes.push_back(medianMs(1, [&] { bare(batch, true, ++set); }));
         saveTimes.push_back(medianMs(1, save));
         ratios.push_back(saveTimes.back() / bareTimes.back());
     }
-    // Both wrote the same: every invoice 1.25 more per save and per bare run.
-    const int runs = c.scalar(QStringLiteral("select count(*) from auserauditing where recordid "
-                                             "< 0 or recordid > 9"))
-                         .toInt();
-    const Money expected = Money::fromUnits(12500LL * runs);
-    const bool same =
-        TextForms::toMoney(c.scalar(QStringLiteral(
-            "select min(ihsettledamount) from losinvoiceheader where ihinvoiceid >= 800000"))) ==
-            expected &&
-        TextForms::toMoney(c.scalar(QStringLiteral(
-            "select max(ihsettledamount) from losinvoiceheader where ihinvoiceid >= 800000"))) ==
-            expected;
+    // Both wrote the same: every invoice of a kept run 1.25, the trial's none.
+    auto settledIn = [&](const char *aggregate, int first, int last) {
+        return TextForms::toMoney(
+            c.scalar(QStringLiteral("select %1(ihsettledamount) from losinvoiceheader "
+                                    "where ihinvoiceid between ? and ?")
+                         .arg(QLatin1String(aggregate)),
+                {invoiceOf(first, 0), invoiceOf(last, Rows - 1)}));
+    };
+    const Money fee125 = *Money::parse(u"1.25");
+    const bool same = set < Sets && settledIn("min", 1, set) == fee125 &&
+        settledIn("max", 1, set) == fee125 && settledIn("max", 0, 0) == Money();
     if (!counted || !same) {
         std::fprintf(stderr, "the bare writes did not touch the rows the save does\n");
         std::exit(1);

@@ -103,7 +103,7 @@ void TestLostServer::save_data()
 {
     statements({{"select pg_advisory_xact_lock", 1}, {"insert into CustomerSettlementHeader", 1},
         {"update LosAccountsInvoiceHeader", 1}, {"insert into CustomerSettlementDetail", 2},
-        {"select invoicetype, invoiceid, shopid", 1}, {"insert into auserauditing", 1},
+        {"insert into customersettlementhistory ", 1}, {"insert into auserauditing", 1},
         {"COMMIT", 1}});
 }
 

@@ -326,8 +326,9 @@ void TestWriter::faultAtEachWriteStep_data()
         *row("amount overflow adding up settled amounts")
             << e << false << "update LosInvoiceHeader" << 1 << "CustomerSettleSave" << 1
             << "overflow";
+        // What is left open comes back with the settled amounts' update.
         *row("amount overflow reading what is open")
-            << e << false << "" << 1 << "cmdOk_Click " << 1 << "stored amount";
+            << e << false << "" << 1 << "CustomerSettleSave" << 1 << "stored amount";
         *row("edit: old detail rows") << e << true << "delete from CustomerSettlementDetail" << 1
                                       << "UpdateSettlementDetail" << 1 << "database";
         *row("edit: settled amount") << e << true << "update LosInvoiceHeader" << 1

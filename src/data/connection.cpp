@@ -15,7 +15,8 @@ QAtomicInt nextConnection;
 // Losses are numbered across the process, so a new connection's first loss is
 // never taken for one already told.
 QAtomicInt nextLoss;
-constexpr qsizetype MaxCachedStatements = 64;
+// A save of every kind in batches of every size stays within it.
+constexpr qsizetype MaxCachedStatements = 256;
 } // namespace
 
 RecordSet::RecordSet(QSqlQuery query)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records.h"
+
 #include <QStringList>
 
 class Connection;
@@ -23,6 +25,11 @@ bool exists(Connection &connection);
 int version(Connection &connection);
 // True when the database keeps each settlement's history.
 bool hasHistory(Connection &connection);
+// What is open on some invoices of one kind, as the outstanding invoices'
+// view works it out: invoiceid, shopid, invoiceno, openamount, customerid. It binds, per
+// place the kind is kept at (one, or two for fines), the company and then
+// `invoices` ids.
+QString openAmountsOf(InvoiceKind kind, int invoices);
 // Brings a database made by an earlier build up to this one, in one
 // transaction; what it did, a line a step. Nothing when it is current.
 QStringList upgrade(Connection &connection);

@@ -1,3 +1,4 @@
+#include "schema.h"
 #include "schema_parts.h"
 
 #include "dialect.h"
@@ -43,8 +44,10 @@ QString amountOf(const InvoiceKindInfo &k)
     return k.amountColumn ? column("x", k.amountColumn) : QLatin1String(k.amountLines);
 }
 
-// The invoices of kind k kept at a shop (atShop) or at head office, as x.
-QString invoicesOf(const InvoiceKindInfo &k, bool atShop, bool withShopName)
+// The invoices of kind k kept at a shop (atShop) or at head office, as x;
+// only those that meet `also` when it is given.
+QString invoicesOf(
+    const InvoiceKindInfo &k, bool atShop, bool withShopName, const QString &also = {})
 {
     QString sql = QLatin1String(k.table) + QStringLiteral(" x");
     if (withShopName)
@@ -57,6 +60,8 @@ QString invoicesOf(const InvoiceKindInfo &k, bool atShop, bool withShopName)
         conditions << QStringLiteral("coalesce(%1, 0) %2 0")
                           .arg(column("x", k.shopColumn),
                               atShop ? QStringLiteral("<>") : QStringLiteral("="));
+    if (!also.isEmpty())
+        conditions << also;
     if (!conditions.isEmpty())
         sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     return sql;
@@ -65,7 +70,7 @@ QString invoicesOf(const InvoiceKindInfo &k, bool atShop, bool withShopName)
 // One kind's outstanding invoices: what each was, less what live settlements
 // and live receipt vouchers took from it. Shop invoices are matched on the
 // shop too.
-QString openBranch(const InvoiceKindInfo &k, bool atShop)
+QString openBranch(const InvoiceKindInfo &k, bool atShop, const QString &also = {})
 {
     const QString company = column("x", k.companyColumn);
     const QString id = column("x", k.idColumn);
@@ -103,7 +108,7 @@ QString openBranch(const InvoiceKindInfo &k, bool atShop)
                           column("x", k.numberColumn), column("x", k.dateColumn), amountOf(k),
                           settled, received);
     sql += QStringLiteral("%1 as invoiceid, '%2' as invoicetype, %3 as shopid from %4")
-               .arg(id, QLatin1String(k.code), shop, invoicesOf(k, atShop, atShop));
+               .arg(id, QLatin1String(k.code), shop, invoicesOf(k, atShop, atShop, also));
     return sql;
 }
 
@@ -144,6 +149,26 @@ QString totalInvoiceReceiptView()
 }
 
 } // namespace
+
+QString openAmountsOf(InvoiceKind kind, int invoices)
+{
+    // The view's own branches for the kind, each reading only the invoices
+    // named: its planners read a filter on the union after all of a
+    // customer's invoices are worked out.
+    const InvoiceKindInfo &k = invoiceKindInfo(kind);
+    const QString also = QStringLiteral("%1 = ? and %2 in (%3)")
+                             .arg(column("x", k.companyColumn), column("x", k.idColumn),
+                                 QStringList(invoices, QStringLiteral("?")).join(u','));
+    QStringList parts;
+    if (k.place != DocumentPlace::Shop)
+        parts << openBranch(k, false, also);
+    if (k.place != DocumentPlace::HeadOffice)
+        parts << openBranch(k, true, also);
+    return QStringLiteral("select invoiceid, shopid, invoiceno, "
+                          "round(invoiceamount - settledamount - receivedamount, 4) as openamount, "
+                          "customerid from (") +
+        parts.join(QStringLiteral(" union all ")) + QStringLiteral(") u");
+}
 
 QStringList views(const Dialect &dialect)
 {

@@ -143,7 +143,7 @@ void Dividozoriupdate(Connection &c, const QList<DetailRows::ShareChange> &chang
 {
     // Every kind that keeps a settled amount, export invoices included; a row
     // naming several invoices gives back to each.
-    SettledAmounts::apply(c, changes, BatchRows);
+    SettledAmounts::apply(c, changes, BatchRows, false);
 }
 
 } // namespace Cancellation

@@ -205,16 +205,32 @@ QString actionName(Action action)
 }
 
 void record(Connection &c, Record record, const QList<SettlementDetail> &saved,
-    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &known)
+    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &givenNames)
 {
     if (changes.isEmpty())
         return;
     Event &e = record.event;
+    // The invoices this settlement's first event named, then the caller's.
+    QMap<InvoiceRef, Names> known;
+    if (e.action != Action::Created) {
+        RecordSet rs = c.openRecordSet(
+            QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, location "
+                           "from customersettlementhistorydetail where historyid = "
+                           "(select min(historyid) from customersettlementhistory "
+                           "where companyid = ? and csid = ?)"),
+            {e.companyId, e.settlementId});
+        for (; !rs.eof(); rs.moveNext())
+            if (const auto kind = invoiceKindFromCode(rs.field(0).toString()))
+                known.insert(InvoiceRef {*kind, rs.field(1).toInt(), rs.field(2).toInt()},
+                    {rs.field(3).toString(), rs.field(4).toString()});
+    }
+    known.insert(givenNames);
     if (e.userName.isEmpty())
         e.userName =
             c.scalar(QStringLiteral("select username from ausers where userid = ?"), {e.userId})
                 .toString()
                 .trimmed();
+    // What has no history yet was saved before history began.
     if (e.action != Action::Created &&
         c.scalar(QStringLiteral("select count(*) from customersettlementhistory "
                                 "where companyid = ? and csid = ?"),

@@ -61,11 +61,11 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         after = rowsAfter(draft, before);
         changes = DetailRows::changes(before, after);
     });
-    CustomerSettleSave(changes);
+    const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
     UpdateSettlementDetail(draft, before, after);
     inRoutine("cmdOk_Click ", [&] {
         checkSourceNotOverspent(draft, before, after);
-        checkInvoicesNotOverSettled(draft, changes);
+        checkInvoicesNotOverSettled(draft, changes, moved);
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
@@ -208,13 +208,17 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
     });
 }
 
-void SettlementWriter::CustomerSettleSave(const QList<DetailRows::ShareChange> &changes)
+QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
+    const QList<DetailRows::ShareChange> &changes)
 {
     // Each invoice that keeps a settled amount moves by what this
     // settlement's share of it moved: an edit that changes nothing moves
     // nothing, and an invoice set to zero, or no longer listed, gets back
     // what this settlement had taken from it.
-    inRoutine("CustomerSettleSave", [&] { SettledAmounts::apply(m_c, changes, m_batchRows); });
+    QMap<InvoiceRef, SettledAmounts::Moved> moved;
+    inRoutine(
+        "CustomerSettleSave", [&] { moved = SettledAmounts::apply(m_c, changes, m_batchRows); });
+    return moved;
 }
 
 void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
@@ -364,58 +368,81 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d,
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }
 
-void SettlementWriter::checkInvoicesNotOverSettled(
-    const SettlementDraft &d, const QList<DetailRows::ShareChange> &changes)
+void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d,
+    const QList<DetailRows::ShareChange> &changes,
+    const QMap<InvoiceRef, SettledAmounts::Moved> &moved)
 {
     // Only invoices this save takes more from can have been taken beyond
-    // what is open on them.
-    QMap<std::tuple<QString, qint32, qint32>, Money> taken;
+    // what is open on them: the settlement's share of each after the save.
+    QMap<InvoiceKind, QMap<QPair<qint32, qint32>, Money>> taken;
     for (const DetailRows::ShareChange &c : changes)
         if (c.after > c.before)
-            taken[{QLatin1String(invoiceKindInfo(c.invoice.kind).code), c.invoice.invoiceId,
-                c.invoice.shopId}] = c.after;
+            taken[c.invoice.kind][{c.invoice.invoiceId, c.invoice.shopId}] = c.after;
     if (taken.isEmpty())
         return;
-    QMap<std::tuple<QString, qint32, qint32>, QString> numbers;
+    QMap<InvoiceRef, QString> numbers;
     for (const InvoiceLine &l : d.rows)
         if (const auto kind = l.kind())
-            numbers[{l.invoiceType, l.invoiceId,
-                invoiceKindInfo(*kind).headOffice ? 0 : l.shopId}] = l.invoiceNo;
-    // Read after this save's rows are written, under the company's lock: only
-    // the invoices it takes more from, however many the customer has open.
-    QVariantList params {d.companyId, d.customerId};
-    QSet<qint32> ids;
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
-        ids.insert(std::get<1>(it.key()));
-    for (qint32 id : ids)
-        params << id;
-    RecordSet rs = m_c.openRecordSet(
-        QStringLiteral("select invoicetype, invoiceid, shopid, invoiceno, openamount "
-                       "from vwcustomeropeninvoices where companyid = ? and customerid = ? "
-                       "and invoiceid in (%1)")
-            .arg(QStringList(ids.size(), QStringLiteral("?")).join(u',')),
-        params);
-    std::set<std::tuple<QString, qint32, qint32>> seen;
-    for (; !rs.eof(); rs.moveNext()) {
-        const std::tuple<QString, qint32, qint32> key {
-            rs.field(0).toString(), rs.field(1).toInt(), rs.field(2).toInt()};
-        const auto it = taken.constFind(key);
-        if (it == taken.constEnd())
-            continue;
-        seen.insert(key);
-        const Money left = TextForms::toMoney(rs.field(4));
-        if (!Settling::fits(*it, left + *it))
+            numbers[{*kind, l.invoiceId, invoiceKindInfo(*kind).headOffice ? 0 : l.shopId}] =
+                l.invoiceNo;
+    auto fits = [&](const InvoiceRef &i, Money share, Money left, const QString &number) {
+        if (!Settling::fits(share, left + share))
             throw SaveRefusal(QStringLiteral(
                 "Invoice %1 has only %2 open now: another desk settled it meanwhile. "
                 "Nothing was saved; choose the source again to refresh the list.")
-                                  .arg(rs.field(3).toString().trimmed(),
-                                      TextForms::amount(Settling::open(left + *it))));
+                                  .arg(number.isEmpty() ? numbers.value(i) : number,
+                                      TextForms::amount(Settling::open(left + share))));
+    };
+    auto gone = [&](const InvoiceRef &i) {
+        throw SaveRefusal(QStringLiteral("Invoice %1 is no longer open: nothing was saved.")
+                              .arg(numbers.value(i,
+                                  QStringLiteral("%1 %2")
+                                      .arg(QLatin1String(invoiceKindInfo(i.kind).code))
+                                      .arg(i.invoiceId))));
+    };
+    for (auto kind = taken.cbegin(); kind != taken.cend(); ++kind) {
+        const InvoiceKindInfo &k = invoiceKindInfo(kind.key());
+        if (k.settledTable) {
+            // Moved by this save, under the company's lock: what is left on
+            // each came back with it.
+            for (auto it = kind->cbegin(); it != kind->cend(); ++it) {
+                const InvoiceRef i {kind.key(), it.key().first, it.key().second};
+                const auto m = moved.constFind(i);
+                if (m == moved.constEnd() || m->customerId != d.customerId)
+                    gone(i);
+                fits(i, *it, m->open, m->invoiceNo);
+            }
+            continue;
+        }
+        // Read after this save's rows are written, under the company's lock:
+        // only the invoices it takes more from, however many the customer has
+        // open.
+        QList<qint32> ids;
+        for (auto it = kind->cbegin(); it != kind->cend(); ++it)
+            if (!ids.contains(it.key().first))
+                ids << it.key().first;
+        const int places =
+            k.place == DocumentPlace::Either ? 2 : 1; // fines: at head office and at shops
+        QVariantList params;
+        for (int place = 0; place < places; ++place) {
+            params << d.companyId;
+            for (qint32 id : ids)
+                params << id;
+        }
+        RecordSet rs =
+            m_c.openRecordSet(Schema::openAmountsOf(kind.key(), int(ids.size())), params);
+        QSet<QPair<qint32, qint32>> seen;
+        for (; !rs.eof(); rs.moveNext()) {
+            const QPair<qint32, qint32> key {rs.field(0).toInt(), rs.field(1).toInt()};
+            const auto it = kind->constFind(key);
+            if (it == kind->constEnd() || rs.field(4).toInt() != d.customerId)
+                continue;
+            seen.insert(key);
+            fits({kind.key(), key.first, key.second}, *it, TextForms::toMoney(rs.field(3)),
+                rs.field(2).toString().trimmed());
+        }
+        for (auto it = kind->cbegin(); it != kind->cend(); ++it)
+            if (!seen.contains(it.key()))
+                gone({kind.key(), it.key().first, it.key().second});
     }
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
-        if (!seen.count(it.key()))
-            throw SaveRefusal(QStringLiteral("Invoice %1 is no longer open: nothing was saved.")
-                                  .arg(numbers.value(it.key(),
-                                      QStringLiteral("%1 %2")
-                                          .arg(std::get<0>(it.key()))
-                                          .arg(std::get<1>(it.key())))));
 }

@@ -5,6 +5,7 @@
 #include "detailrows.h"
 #include "invoiceline.h"
 #include "refusal.h"
+#include "settledamounts.h"
 
 #include <QDate>
 #include <QList>
@@ -82,7 +83,8 @@ public:
 
 private:
     void UpdateSettlementHeader(SettlementDraft &draft);
-    void CustomerSettleSave(const QList<DetailRows::ShareChange> &changes);
+    QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
+        const QList<DetailRows::ShareChange> &changes);
     void recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
         const QString &actionKey, const QList<SettlementDetail> &before,
         const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes);
@@ -93,8 +95,9 @@ private:
         const SettlementDraft &draft, const QList<SettlementDetail> &rows);
     void checkSourceNotOverspent(const SettlementDraft &draft,
         const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
-    void checkInvoicesNotOverSettled(
-        const SettlementDraft &draft, const QList<DetailRows::ShareChange> &changes);
+    void checkInvoicesNotOverSettled(const SettlementDraft &draft,
+        const QList<DetailRows::ShareChange> &changes,
+        const QMap<InvoiceRef, SettledAmounts::Moved> &moved);
 
     Connection &m_c;
     int m_batchRows = 100;
