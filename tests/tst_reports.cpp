@@ -1265,8 +1265,8 @@ void TestReports::commandLineArguments_data()
         << whole.arg("--user", "32767", "40000");
     QTest::newRow("unknown report") << QStringList {"--report", "rptNothing", "--id", "8"} << 2
                                     << "Unknown report rptNothing: rptCustomerSettlement, "
-                                       "rptcrdrNote, rpthqreceipt, RptGoodsReturn or "
-                                       "rptSpecialInvReturn.\n";
+                                       "rptcrdrNote, rpthqreceipt, RptGoodsReturn, "
+                                       "rptSpecialInvReturn or rptSettlementHistory.\n";
 }
 
 void TestReports::commandLineArguments()
