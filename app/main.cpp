@@ -249,6 +249,9 @@ int main(int argc, char **argv)
         app = std::make_unique<QApplication>(argc, argv);
     }
 
+    HistoryWork historyWork;
+    if (const int refused = checkHistoryWork(parser, historyWork))
+        return refused;
     // What a report is given is checked before the database is opened.
     ReportCommand::Options reportOptions;
     if (parser.isSet(report)) {
@@ -265,10 +268,6 @@ int main(int argc, char **argv)
         }
         reportOptions = std::get<ReportCommand::Options>(checked);
     }
-
-    HistoryWork historyWork;
-    if (const int refused = checkHistoryWork(parser, historyWork))
-        return refused;
 
     const QString address = parser.value(database);
     if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
