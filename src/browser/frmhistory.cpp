@@ -107,10 +107,16 @@ frmHistory::frmHistory(QWidget *parent)
 
 void frmHistory::load(qint32 settlementId)
 {
+    // Emptied first: the tables read the lists while they are shown.
+    m_rowTable->setRows(0, {});
+    m_eventTable->setRows(0, {});
+    m_rows.clear();
+    m_events.clear();
     m_settlementId = settlementId;
     Connection &c = adoCon();
+    QList<History::Event> events = History::events(c, GIntCompanyID, settlementId);
     const std::optional<HistoryView::Settlement> s =
-        HistoryView::settlement(c, GIntCompanyID, settlementId);
+        HistoryView::settlement(c, GIntCompanyID, settlementId, events);
     if (!s)
         throw RuntimeError(ErrorNumber::InvalidArrayIndex, QStringLiteral("DiviDozori"),
             QStringLiteral("The settlement is no longer there."));
@@ -120,13 +126,20 @@ void frmHistory::load(qint32 settlementId)
     lblSettlement->setText(
         QStringLiteral("Settlement %1: %2").arg(s->number, about.join(QStringLiteral(", "))));
 
-    m_events = History::events(c, GIntCompanyID, settlementId);
-    QList<QVariantList> shown;
-    shown.reserve(m_events.size());
-    for (const History::Event &e : m_events)
-        shown << QVariantList {HistoryView::when(e), e.userName, History::actionName(e.action),
-            e.reason, amount(e.totalBefore), amount(e.totalAfter)};
-    m_eventTable->setRows(std::move(shown));
+    m_events = std::move(events);
+    m_eventTable->setRows(int(m_events.size()), [this](int row, int column) -> QVariant {
+        const History::Event &e = m_events[row];
+        switch (EventColumn(column)) {
+        case When: return HistoryView::when(e);
+        case User: return e.userName;
+        case Action: return History::actionName(e.action);
+        case Reason: return e.reason;
+        case TotalBefore: return amount(e.totalBefore);
+        case TotalAfter: return amount(e.totalAfter);
+        case EventColumns: break;
+        }
+        return {};
+    });
     // The latest change is what people ask about first.
     if (!m_events.isEmpty())
         lvwEvents->selectRow(int(m_events.size()) - 1);
@@ -137,16 +150,25 @@ void frmHistory::load(qint32 settlementId)
 void frmHistory::lvwEvents_SelChange()
 {
     trapErrors(FormName, QStringLiteral("lvwEvents_SelChange"), [&] {
-        const QModelIndexList chosen = lvwEvents->selectionModel()->selectedRows();
+        m_rowTable->setRows(0, {});
         m_rows.clear();
-        if (!chosen.isEmpty())
-            m_rows = History::rows(adoCon(), m_events.at(chosen.first().row()));
-        QList<QVariantList> shown;
-        shown.reserve(m_rows.size());
-        for (const History::Row &r : m_rows)
-            shown << QVariantList {
-                r.location, r.invoiceNo, amount(r.before), amount(r.after), amount(r.difference())};
-        m_rowTable->setRows(std::move(shown));
+        rowChosen();
+        const QModelIndexList chosen = lvwEvents->selectionModel()->selectedRows();
+        if (chosen.isEmpty())
+            return;
+        m_rows = History::rows(adoCon(), m_events.at(chosen.first().row()));
+        m_rowTable->setRows(int(m_rows.size()), [this](int row, int column) -> QVariant {
+            const History::Row &r = m_rows[row];
+            switch (RowColumn(column)) {
+            case Location: return r.location;
+            case InvoiceNo: return r.invoiceNo;
+            case Before: return amount(r.before);
+            case After: return amount(r.after);
+            case Difference: return amount(r.difference());
+            case RowColumns: break;
+            }
+            return {};
+        });
         rowChosen();
     });
 }

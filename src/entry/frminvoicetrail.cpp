@@ -63,20 +63,30 @@ frmInvoiceTrail::frmInvoiceTrail(QWidget *parent)
 void frmInvoiceTrail::load(
     const InvoiceRef &invoice, const QString &invoiceNo, const QString &location)
 {
-    const QList<History::TrailEntry> trail = History::trail(adoCon(), GIntCompanyID, invoice);
+    // Emptied first: the table reads the list while it is shown.
+    m_trail->setRows(0, {});
+    m_entries = History::trail(adoCon(), GIntCompanyID, invoice);
     setWindowTitle(QStringLiteral("Invoice Trail - ") + invoiceNo.trimmed());
     lblInvoice->setText(
         QStringLiteral("Invoice %1, %2").arg(invoiceNo.trimmed(), location.trimmed()));
-    QList<QVariantList> rows;
-    rows.reserve(trail.size());
-    for (const History::TrailEntry &t : trail)
-        rows << QVariantList {HistoryView::when(t.event), t.event.userName, t.event.settlementNo,
-            History::actionName(t.event.action), t.event.reason, QVariant::fromValue(t.row.before),
-            QVariant::fromValue(t.row.after), QVariant::fromValue(t.running)};
-    m_trail->setRows(std::move(rows));
-    lblNone->setVisible(trail.isEmpty());
-    if (!trail.isEmpty())
-        lvwTrail->selectRow(int(trail.size()) - 1);
+    m_trail->setRows(int(m_entries.size()), [this](int row, int column) -> QVariant {
+        const History::TrailEntry &t = m_entries[row];
+        switch (Column(column)) {
+        case When: return HistoryView::when(t.event);
+        case User: return t.event.userName;
+        case Settlement: return t.event.settlementNo;
+        case Action: return History::actionName(t.event.action);
+        case Reason: return t.event.reason;
+        case Before: return QVariant::fromValue(t.row.before);
+        case After: return QVariant::fromValue(t.row.after);
+        case Settled: return QVariant::fromValue(t.running);
+        case ColumnCount: break;
+        }
+        return {};
+    });
+    lblNone->setVisible(m_entries.isEmpty());
+    if (!m_entries.isEmpty())
+        lvwTrail->selectRow(int(m_entries.size()) - 1);
 }
 
 void frmInvoiceTrail::showFor(

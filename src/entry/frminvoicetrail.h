@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history.h"
 #include "records.h"
 
 #include <QDialog>
@@ -35,5 +36,6 @@ public:
     QPushButton *cmdClose;
 
 private:
+    QList<History::TrailEntry> m_entries;
     HistoryTableModel *m_trail;
 };

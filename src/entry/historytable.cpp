@@ -14,7 +14,7 @@ HistoryTableModel::HistoryTableModel(QStringList headings, QObject *parent)
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 int HistoryTableModel::columnCount(const QModelIndex &parent) const
@@ -31,7 +31,7 @@ bool isAmount(const QVariant &v)
 
 QString HistoryTableModel::text(int row, int column) const
 {
-    const QVariant &v = m_rows.at(row).value(column);
+    const QVariant v = m_cells(row, column);
     if (isAmount(v))
         return TextForms::amount(v.value<Money>());
     return v.toString();
@@ -39,13 +39,13 @@ QString HistoryTableModel::text(int row, int column) const
 
 QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_count)
         return {};
     switch (role) {
     case Qt::DisplayRole: return text(index.row(), index.column());
-    case Qt::UserRole: return m_rows[index.row()].value(index.column());
+    case Qt::UserRole: return m_cells(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return isAmount(m_rows[index.row()].value(index.column()))
+        return isAmount(m_cells(index.row(), index.column()))
             ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default: return {};
@@ -59,10 +59,11 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void HistoryTableModel::setRows(QList<QVariantList> rows)
+void HistoryTableModel::setRows(int count, Cells cells)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_count = count;
+    m_cells = std::move(cells);
     endResetModel();
 }
 

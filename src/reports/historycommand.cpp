@@ -152,9 +152,9 @@ int run(Connection &c, const HistoryOptions &o)
             report.id = *id;
             return ReportCommand::writePdf(c, report);
         }
-        const std::optional<HistoryView::Settlement> s =
-            HistoryView::settlement(c, o.companyId, *id);
         const QList<History::Event> events = History::events(c, o.companyId, *id);
+        const std::optional<HistoryView::Settlement> s =
+            HistoryView::settlement(c, o.companyId, *id, events);
         QStringList about {
             TextForms::date(s->date), s->customer, s->source, HistoryView::status(*s)};
         about.removeAll(QString());

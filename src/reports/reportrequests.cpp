@@ -94,10 +94,10 @@ ReportRequest history(Connection &connection, const QString &applicationFolder, 
     rows.columns = {"settlementid", "csno", "csdate", "customer", "source", "status", "eventno",
         "action", "happened", "username", "reason", "totalbefore", "totalafter", "lineno",
         "location", "invoiceno", "settledbefore", "settledafter", "difference"};
+    const QList<History::Event> events = History::events(connection, companyId, settlementId);
     const std::optional<HistoryView::Settlement> s =
-        HistoryView::settlement(connection, companyId, settlementId);
+        HistoryView::settlement(connection, companyId, settlementId, events);
     if (s) {
-        const QList<History::Event> events = History::events(connection, companyId, settlementId);
         auto money = [](Money m) { return QVariant::fromValue(m); };
         for (int e = 0; e < events.size(); ++e) {
             const History::Event &ev = events[e];

@@ -1,35 +1,50 @@
 #include "historyview.h"
 
-#include "reload.h"
 #include "sources.h"
 #include "textforms.h"
 
 namespace HistoryView {
 
-std::optional<Settlement> settlement(Connection &c, qint16 companyId, qint32 settlementId)
+std::optional<Settlement> settlement(
+    Connection &c, qint16 companyId, qint32 settlementId, const QList<History::Event> &events)
 {
-    const std::optional<Reload::Header> h = Reload::header(c, companyId, settlementId);
-    if (!h)
+    QStringList sources;
+    for (const SourceKindInfo &k : sourceKinds())
+        sources << QStringLiteral("h.") + QLatin1String(k.column);
+    RecordSet rs = c.openRecordSet(
+        QStringLiteral("select h.csno, h.csdate, h.cancelled, h.cancelledremarks, c.customername, "
+                       "h.shopid, %1 from customersettlementheader h "
+                       "left join acustomermaster c on c.companyid = h.companyid "
+                       "and c.customerid = h.customerid where h.companyid = ? and h.csid = ?")
+            .arg(sources.join(QStringLiteral(", "))),
+        {companyId, settlementId});
+    if (rs.eof())
         return std::nullopt;
     Settlement s;
     s.id = settlementId;
-    s.number = h->settlementNo;
-    s.date = h->date;
-    s.cancelled = h->cancelled;
-    RecordSet rs = c.openRecordSet(
-        QStringLiteral("select c.customername, h.cancelledremarks from customersettlementheader h "
-                       "left join acustomermaster c on c.companyid = h.companyid "
-                       "and c.customerid = h.customerid where h.companyid = ? and h.csid = ?"),
-        {companyId, settlementId});
-    if (!rs.eof()) {
-        s.customer = rs.field(0).toString().trimmed();
-        s.cancelReason = rs.field(1).toString().trimmed();
-    }
+    s.number = rs.field(0).toString().trimmed();
+    s.date = TextForms::toDate(rs.field(1));
+    s.cancelled = rs.field(2).toInt() != 0;
+    s.cancelReason = rs.field(3).toString().trimmed();
+    s.customer = rs.field(4).toString().trimmed();
+    const qint32 shopId = rs.field(5).toInt();
+    std::optional<SourceKind> kind;
+    qint32 documentId = 0;
+    for (int i = 0; i < int(sourceKinds().size()); ++i)
+        if (!rs.field(6 + i).isNull()) {
+            kind = sourceKinds()[i].kind;
+            documentId = rs.field(6 + i).toInt();
+            break;
+        }
     rs.close();
-    if (h->kind) {
-        const QString number =
-            Sources::documentNumber(c, *h->kind, companyId, h->documentId, h->shopId.value_or(0));
-        s.source = (sourceKindName(*h->kind) + u' ' + number).trimmed();
+    if (kind) {
+        // The events name the source already; a settlement's source never changes.
+        QString number;
+        if (!events.isEmpty() && events.first().sourceKind == kind)
+            number = events.first().sourceNo;
+        if (number.isEmpty())
+            number = Sources::documentNumber(c, *kind, companyId, documentId, shopId);
+        s.source = (sourceKindName(*kind) + u' ' + number).trimmed();
     }
     return s;
 }

@@ -21,7 +21,9 @@ struct Settlement {
     bool cancelled = false;
     QString cancelReason;
 };
-std::optional<Settlement> settlement(Connection &connection, qint16 companyId, qint32 settlementId);
+// The source's number is taken from `events` when they name it.
+std::optional<Settlement> settlement(Connection &connection, qint16 companyId, qint32 settlementId,
+    const QList<History::Event> &events = {});
 // The settlement of a company's financial year with this number, as typed.
 std::optional<qint32> numbered(
     Connection &connection, qint16 companyId, qint16 financialYear, const QString &number);
