@@ -99,6 +99,7 @@ private slots:
     void historyAsText_data() { engines(); }
     void historyAsText();
     void historyOfADemoSettlement();
+    void controlCharactersAreShownNotSent();
     void historyAsPdf_data() { engines(); }
     void historyAsPdf();
     void invoiceTrail_data();
@@ -171,6 +172,21 @@ void TestHistoryCli::historyOfADemoSettlement()
     QCOMPARE(other.err,
         QStringLiteral("No settlement is numbered ST/10 in company 1, financial year 2.\n"));
     QCOMPARE(other.out, QString());
+}
+
+void TestHistoryCli::controlCharactersAreShownNotSent()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    Connection &c = db.connection();
+    // A name another module stored with an escape sequence in it.
+    c.execute(QStringLiteral("update ausers set username = ? where userid = 1"),
+        {QStringLiteral("man\u001b[2Jager")});
+    SettlementDraft d = Drafts::evergreen();
+    SettlementWriter(c).save(d, Drafts::audit());
+    const Run r = host({"--database", db.address(), "--history", "ST/11"});
+    QCOMPARE(r.status, 0);
+    QVERIFY(!r.out.contains(QChar(0x1b)));
+    QVERIFY2(r.out.contains(QStringLiteral("  man\ufffd[2Jager  Saved")), qPrintable(r.out));
 }
 
 void TestHistoryCli::historyAsPdf()

@@ -57,8 +57,13 @@ std::optional<QString> badNumber(
     return std::nullopt;
 }
 
-void out(const QString &line)
+// Texts come from the database: a control character in one (an escape
+// sequence, say) is shown, not sent to the terminal.
+void out(QString line)
 {
+    for (QChar &c : line)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
     std::printf("%s\n", qPrintable(line));
 }
 
@@ -155,6 +160,10 @@ int run(Connection &c, const HistoryOptions &o)
         const QList<History::Event> events = History::events(c, o.companyId, *id);
         const std::optional<HistoryView::Settlement> s =
             HistoryView::settlement(c, o.companyId, *id, events);
+        if (!s) {
+            error(QStringLiteral("Settlement %1 is no longer there.").arg(o.number));
+            return 1;
+        }
         QStringList about {
             TextForms::date(s->date), s->customer, s->source, HistoryView::status(*s)};
         about.removeAll(QString());
