@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "consistency.h"
 #include "demodata.h"
+#include "historycommand.h"
 #include "passwordprompt.h"
 #include "reportcommand.h"
 #include "schema.h"
@@ -54,6 +55,81 @@ int check(Connection &connection)
         qCritical("The check could not read the database: %s", qPrintable(e.description()));
         return 2;
     }
+}
+
+int upgrade(Connection &connection)
+{
+    try {
+        const QStringList done = Schema::upgrade(connection);
+        for (const QString &line : done)
+            std::printf("%s\n", qPrintable(line));
+        if (done.isEmpty())
+            std::printf("The database is already at version %d; nothing was changed.\n",
+                Schema::CurrentVersion);
+        return 0;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "The upgrade failed, and nothing of it was kept: %s\n",
+            qPrintable(e.description()));
+        return 1;
+    }
+}
+
+// What --history, --invoice-history and --upgrade were asked to do, checked
+// before the database is opened.
+struct HistoryWork {
+    std::optional<HistoryCommand::HistoryOptions> history;
+    std::optional<HistoryCommand::TrailOptions> trail;
+    bool upgrade = false;
+    bool any() const { return history || trail || upgrade; }
+};
+
+// 0 with the work filled in, or the exit status after saying what is wrong.
+int checkHistoryWork(const QCommandLineParser &parser, HistoryWork &work)
+{
+    const auto set = [&](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&](const char *name) { return parser.value(QLatin1String(name)); };
+    int actions = 0;
+    for (const char *name :
+        {"history", "invoice-history", "upgrade", "report", "check", "create-empty", "create-demo"})
+        actions += set(name) ? 1 : 0;
+    const bool ours = set("history") || set("invoice-history") || set("upgrade");
+    if (ours && actions > 1) {
+        std::fputs("Give one of --history, --invoice-history, --upgrade, --report, --check and "
+                   "--create-*.\n",
+            stderr);
+        return 2;
+    }
+    work.upgrade = set("upgrade");
+    if (set("history")) {
+        const auto checked = HistoryCommand::check(HistoryCommand::HistoryArguments {
+            value("history"), value("company"), value("financial-year"), value("user"),
+            set("pdf") ? std::optional(value("pdf")) : std::nullopt});
+        if (const QString *wrong = std::get_if<QString>(&checked)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+            return 2;
+        }
+        work.history = std::get<HistoryCommand::HistoryOptions>(checked);
+    }
+    if (set("invoice-history")) {
+        const auto checked =
+            HistoryCommand::check(HistoryCommand::TrailArguments {value("invoice-history"),
+                set("shop") ? std::optional(value("shop")) : std::nullopt, value("company")});
+        if (const QString *wrong = std::get_if<QString>(&checked)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+            return 2;
+        }
+        work.trail = std::get<HistoryCommand::TrailOptions>(checked);
+    }
+    return 0;
+}
+
+int runHistoryWork(Connection &connection, const HistoryWork &work)
+{
+    if (work.upgrade)
+        return upgrade(connection);
+    if (work.history)
+        return HistoryCommand::run(connection, *work.history);
+    return HistoryCommand::run(connection, *work.trail);
 }
 
 // Qt keeps a session's runtime files in XDG_RUNTIME_DIR and warns on every
@@ -139,15 +215,28 @@ int run(int argc, char **argv)
         QStringLiteral("Settlement or document id of --report."), QStringLiteral("id"));
     const QCommandLineOption reportShop(QStringLiteral("shop"),
         QStringLiteral("Shop id of a shop document's --report (RptGoodsReturn, "
-                       "rptSpecialInvReturn)."),
+                       "rptSpecialInvReturn), or of the invoice of --invoice-history (0: head "
+                       "office)."),
         QStringLiteral("id"));
     const QCommandLineOption pdf(QStringLiteral("pdf"),
-        QStringLiteral("PDF file that --report writes."), QStringLiteral("file"));
+        QStringLiteral("PDF file that --report or --history writes."), QStringLiteral("file"));
+    const QCommandLineOption history(QStringLiteral("history"),
+        QStringLiteral("Print the history of the settlement with this number, of --company and "
+                       "--financial-year, and exit; with --pdf, write its report instead."),
+        QStringLiteral("number"));
+    const QCommandLineOption invoiceHistory(QStringLiteral("invoice-history"),
+        QStringLiteral("Print every change any settlement made to the invoice with this number, "
+                       "with its settled amount after each, and exit."),
+        QStringLiteral("number"));
+    const QCommandLineOption upgradeOption(QStringLiteral("upgrade"),
+        QStringLiteral("Bring a database made by an earlier version up to this one, in one "
+                       "transaction; print what was done, and exit."));
     const QCommandLineOption checkOption(QStringLiteral("check"),
         QStringLiteral("List every invoice whose settled amount differs from its live "
                        "settlements and every overspent source; exit 1 when there is any."));
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
-        createDemo, scale, report, reportId, reportShop, pdf, checkOption});
+        createDemo, scale, report, reportId, reportShop, pdf, checkOption, history, invoiceHistory,
+        upgradeOption});
     // Parsed before any application object exists: help, a bad option and
     // the work without windows must not need a display.
     QStringList arguments;
@@ -163,6 +252,7 @@ int run(int argc, char **argv)
             stdout);
         return 0;
     }
+    const bool historyPages = parser.isSet(history) && parser.isSet(pdf);
     const std::unique_ptr<QTemporaryDir> runtimeFolder = privateRuntimeFolder();
     if (parser.isSet(QStringLiteral("version"))) {
         std::printf("dividozori-host %s\n", k2vs5017Version());
@@ -172,9 +262,11 @@ int run(int argc, char **argv)
     if (!address)
         return 2;
     std::unique_ptr<QCoreApplication> app;
-    if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption)) {
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption) ||
+        ((parser.isSet(history) || parser.isSet(invoiceHistory) || parser.isSet(upgradeOption)) &&
+            !historyPages)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    } else if (parser.isSet(report)) {
+    } else if (parser.isSet(report) || historyPages) {
         // Pages are laid out with fonts, but no window ever opens.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
@@ -184,14 +276,17 @@ int run(int argc, char **argv)
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             std::fputs(
                 "There is no display to open the window on: set DISPLAY, or run ./run from "
-                "a terminal to be offered one over VNC. --create-empty, --create-demo, --check "
-                "and --report need no display.\n",
+                "a terminal to be offered one over VNC. --create-empty, --create-demo, --check, "
+                "--report, --history, --invoice-history and --upgrade need no display.\n",
                 stderr);
             return 1;
         }
         app = std::make_unique<QApplication>(argc, argv);
     }
 
+    HistoryWork historyWork;
+    if (const int refused = checkHistoryWork(parser, historyWork))
+        return refused;
     // What a report is given is checked before the database is opened.
     ReportCommand::Options reportOptions;
     if (parser.isSet(report)) {
@@ -228,6 +323,8 @@ int run(int argc, char **argv)
 
     if (parser.isSet(checkOption))
         return check(*qobject_cast<Connection *>(connection.get()));
+    if (historyWork.any())
+        return runHistoryWork(*qobject_cast<Connection *>(connection.get()), historyWork);
 
     if (parser.isSet(report))
         return ReportCommand::writePdf(

@@ -175,8 +175,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 6 && QByteArray(argv[1]) == "desk")
-        return desk(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), QByteArray(argv[4]).toLongLong(),
-            atoi(argv[5]));
+        return desk(QString::fromLocal8Bit(argv[2]), atoi(argv[3]),
+            QByteArray(argv[4]).toLongLong(), atoi(argv[5]));
     QTemporaryDir dir;
     {
         Connection c;
@@ -210,8 +210,8 @@ int main(int argc, char **argv)
         const double many = savesPerSecond(program, url.toString(), Desks, seconds);
         if (!Consistency::check(c).clean())
             fail(QStringLiteral("the desks left settled amounts that disagree"));
-        std::printf("# postgresql: one desk %.1f saves a second, %d desks %.1f\n", one, Desks,
-            many);
+        std::printf(
+            "# postgresql: one desk %.1f saves a second, %d desks %.1f\n", one, Desks, many);
         figure("desks_16_scaling_pg", many / one);
     }
     admin.execute(QStringLiteral("drop database if exists ") + name + " with (force)");

@@ -217,6 +217,16 @@ void TestHistory::repeatedKeyIsNotSavedTwice()
     QCOMPARE(snapshot(c), after);
     QCOMPARE(History::committed(c, d.actionKey)->settlementNo, QStringLiteral("ST/11"));
     QVERIFY(!History::committed(c, History::newActionKey()));
+    // A cancellation asked again by its key is not written again either.
+    const QString cancelKey = History::newActionKey();
+    QCOMPARE(Cancellation::cancel(
+                 c, 1, d.settlementId, QStringLiteral("first"), Drafts::audit(), cancelKey),
+        Cancellation::Outcome::Cancelled);
+    const QStringList cancelled = snapshot(c);
+    QCOMPARE(Cancellation::cancel(
+                 c, 1, d.settlementId, QStringLiteral("again"), Drafts::audit(), cancelKey),
+        Cancellation::Outcome::CancelledEarlier);
+    QCOMPARE(snapshot(c), cancelled);
 }
 
 void TestHistory::upgrade()

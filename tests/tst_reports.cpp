@@ -775,6 +775,15 @@ void TestReports::badReportFiles_data()
         << "parameter intCompanyID expects a whole number, not '1 or 1=1'";
     QTest::newRow("parameter that is not there")
         << head << QVariantList {1} << "has no parameter 1";
+    QTest::newRow("rows and a query") << "rows settlement history\n" +
+            head << QVariantList {} << "a report that takes the component's rows has no \"select\"";
+    QTest::newRow("rows the caller does not hand over")
+        << "rows settlement history\n"
+        << QVariantList {}
+        << "shows the rows of settlement history, which only the component hands over";
+    QTest::newRow("groups on a page it does not know")
+        << head + "group by receiptno next page\n"
+        << QVariantList {} << "group by reads: column [new page | same page]";
     QTest::newRow("formula table that is not a name")
         << "tables vwHqReceipt; drop\nselect 1\nfrom vwHqReceipt\n"
         << QVariantList {} << "is not a table or view name";
@@ -1271,8 +1280,8 @@ void TestReports::commandLineArguments_data()
         << whole.arg("--user", "32767", "40000");
     QTest::newRow("unknown report") << QStringList {"--report", "rptNothing", "--id", "8"} << 2
                                     << "Unknown report rptNothing: rptCustomerSettlement, "
-                                       "rptcrdrNote, rpthqreceipt, RptGoodsReturn or "
-                                       "rptSpecialInvReturn.\n";
+                                       "rptcrdrNote, rpthqreceipt, RptGoodsReturn, "
+                                       "rptSpecialInvReturn or rptSettlementHistory.\n";
 }
 
 void TestReports::commandLineArguments()

@@ -53,6 +53,8 @@ public:
     void CmdDelete_Click();
     void cmdClose_Click();
     void cmdPreview_Click();
+    // The chosen settlement's history, or why the database cannot show one.
+    void cmdHistory_Click();
 
     // The search bar: sorting by a column, finding as the user types, and
     // Search All from the database.
@@ -99,10 +101,13 @@ private:
     // and the selection of row r.
     void cancelCurrent();
     void resetAfterDelete(int r);
+    // History is there for every listed settlement, cancelled ones too, to
+    // a user who may preview.
+    void historyCommandState();
 
     QGroupBox *fraBrowse;
     FlexGrid *flexMaster;
-    QPushButton *cmdnew, *CmdEdit, *CmdDelete, *cmdpreview, *CmdClose;
+    QPushButton *cmdnew, *CmdEdit, *CmdDelete, *cmdpreview, *cmdHistory, *CmdClose;
     QLabel *lblsearch;
     QComboBox *cboColNames, *cboSearch;
     QLineEdit *txtsearch;
@@ -117,6 +122,10 @@ private:
     bool m_loaded = false;
     QString m_helpFile;
     QHash<QString, QStringList> m_headings; // column headings per table
+    // The key of the cancellation being tried on a settlement: kept while the
+    // connection drops and Delete is pressed again, so it is never made twice.
+    QString m_cancelKey;
+    qint32 m_cancelKeyFor = 0;
 };
 
 namespace BasDiviDozori {

@@ -5,6 +5,7 @@
 #include "flexgrid.h"
 #include "frmcancel.h"
 #include "frmcust.h"
+#include "history.h"
 #include "messagebox.h"
 #include "rights.h"
 #include "settlementwriter.h"
@@ -52,15 +53,27 @@ void FrmMaster::cancelCurrent()
 {
     const qint32 id = currentCell(ColId).toInt();
     const AuditRecord audit = AuditRecordOf(this);
+    // One key for every try at cancelling this settlement until one ends:
+    // a try whose commit was lost is asked about, never made twice.
+    if (m_cancelKey.isEmpty() || m_cancelKeyFor != id) {
+        m_cancelKey = History::newActionKey();
+        m_cancelKeyFor = id;
+    }
     Cancellation::Outcome outcome;
     try {
         HourGlass wait;
-        outcome = Cancellation::cancel(adoCon(), GIntCompanyID, id, strCancelReason, audit);
+        outcome =
+            Cancellation::cancel(adoCon(), GIntCompanyID, id, strCancelReason, audit, m_cancelKey);
+    } catch (const ConnectionLost &lost) {
+        // The key stays for the next try.
+        ReportException(FormName, QStringLiteral("CmdDelete_Click "), lost, GStrMasterNewEditFlag);
+        return;
     } catch (const SaveRefusal &refusal) {
         qInfo("k2vs5017: cancellation refused: %s", qPrintable(refusal.message()));
         MessageBoxes::show(this, refusal.message());
         return;
     } catch (const SaveFailure &failure) {
+        m_cancelKey.clear();
         if (failure.number() == DbErrorNumber::IntegrityViolation)
             MessageBoxes::show(this, QStringLiteral("Data in Use"));
         qint32 number = failure.number();
@@ -68,10 +81,17 @@ void FrmMaster::cancelCurrent()
             failure.description(), GStrMasterNewEditFlag);
         return;
     }
+    m_cancelKey.clear();
     if (outcome == Cancellation::Outcome::AlreadyCancelled)
         MessageBoxes::show(this,
             QStringLiteral("This settlement was already cancelled at another desk; "
                            "nothing was changed."));
+    else if (outcome == Cancellation::Outcome::CancelledAsConnectionWasLost ||
+        outcome == Cancellation::Outcome::CancelledEarlier)
+        MessageBoxes::show(this,
+            QStringLiteral("The connection to the database was lost while cancelling, but "
+                           "settlement %1 was cancelled.")
+                .arg(currentCell(ColNumber)));
     GStrMasterNewEditFlag = QStringLiteral("E");
     UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {id}, id);
     flexMaster->setRowForeColor(flexMaster->row(), Red);

@@ -28,6 +28,13 @@ void FrmMaster::UserRights()
         CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
         cmdpreview->setEnabled(fnUserRights(QStringLiteral("P")));
     });
+    historyCommandState();
+}
+
+void FrmMaster::historyCommandState()
+{
+    cmdHistory->setEnabled(fnUserRights(QStringLiteral("P")) && flexMaster->rows() >= 2 &&
+        !currentCell(ColNumber).isEmpty());
 }
 
 bool FrmMaster::fnUserRights(const QString &letter)
@@ -53,6 +60,7 @@ void FrmMaster::flexMaster_EnterCell()
     if (blnGridLoading)
         return;
     trapErrors(FormName, QStringLiteral("flexMaster_EnterCell"), [&] {
+        historyCommandState();
         if (currentRowCancelled()) {
             CmdDelete->setEnabled(false);
             return;
@@ -108,4 +116,5 @@ void FrmMaster::resetCommands()
     }
     if (currentRowCancelled())
         CmdDelete->setEnabled(false);
+    historyCommandState();
 }

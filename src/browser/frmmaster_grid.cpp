@@ -155,6 +155,8 @@ void FrmMaster::settlementSaved(qint32 settlementId)
 {
     DiableEnableControls(true);
     UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {settlementId}, settlementId);
+    // The first settlement of an empty list fills its row in place.
+    historyCommandState();
 }
 
 namespace BasDiviDozori {

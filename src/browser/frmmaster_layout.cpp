@@ -73,12 +73,14 @@ void FrmMaster::buildControls()
     CmdEdit = makeButton("CmdEdit", "&Edit");
     CmdDelete = makeButton("CmdDelete", "&Delete");
     cmdpreview = makeButton("cmdpreview", "&Preview");
+    cmdHistory = makeButton("cmdHistory", "&History");
     CmdClose = makeButton("CmdClose", "&Close");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdnew);
     buttons->addWidget(CmdEdit);
     buttons->addWidget(CmdDelete);
     buttons->addWidget(cmdpreview);
+    buttons->addWidget(cmdHistory);
     buttons->addStretch();
     buttons->addWidget(CmdClose);
 
@@ -92,6 +94,7 @@ void FrmMaster::buildControls()
     connect(CmdDelete, &QPushButton::clicked, this, &FrmMaster::CmdDelete_Click);
     connect(CmdClose, &QPushButton::clicked, this, &FrmMaster::cmdClose_Click);
     connect(cmdpreview, &QPushButton::clicked, this, &FrmMaster::cmdPreview_Click);
+    connect(cmdHistory, &QPushButton::clicked, this, &FrmMaster::cmdHistory_Click);
     connect(flexMaster, &FlexGrid::enterCell, this, &FrmMaster::flexMaster_EnterCell);
     connect(flexMaster, &FlexGrid::selChange, this, &FrmMaster::flexMaster_SelChange);
     connect(flexMaster, &QAbstractItemView::doubleClicked, this, &FrmMaster::flexMaster_DblClick);

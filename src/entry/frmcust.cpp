@@ -4,6 +4,7 @@
 #include "basdividozori.h"
 #include "frmcust_p.h"
 #include "headerlists.h"
+#include "history.h"
 #include "invoicelist.h"
 #include "messagebox.h"
 #include "suitecomponents.h"
@@ -38,6 +39,7 @@ bool frmCust::isEdit() const
 
 void frmCust::Form_Load()
 {
+    m_actionKey = History::newActionKey();
     trapErrors(FormName, QStringLiteral("Form_Load "), [&] {
         LoadSession();
         objDb = createSuite<ClsCommonDb>("CommonModule.clsCommonDb", this);

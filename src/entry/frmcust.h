@@ -10,6 +10,7 @@
 #include <QVariant>
 
 class ClsCommonDb;
+class QAction;
 class ClsCommonGen;
 class InvoiceListView;
 class QComboBox;
@@ -60,8 +61,14 @@ public:
     void cmdOk_Click();
     void cmdCancel_Click();
     void cmdPreview_Click();
+    // The trail of the chosen invoice of the list, from its context menu.
+    void lvwInvoice_Trail();
 
     InvoiceListView *invoiceList() const { return lvwInvoice; }
+    // What this window's save is known by until it succeeds: OK pressed again
+    // after a lost connection never saves the settlement twice.
+    QString actionKey() const { return m_actionKey; }
+    void setActionKey(const QString &key) { m_actionKey = key; }
     // The settlement the form works on (its id and number once saved); the
     // browser names the one it opens for editing.
     qint32 settlementId() const { return m_settlementId; }
@@ -120,6 +127,7 @@ public:
         *optManual, *optAuto;
     InvoiceListView *lvwInvoice;
     QPushButton *cmdPreview, *cmdOk, *cmdCancel;
+    QAction *actionInvoiceTrail;
     QLabel *lblShop, *lblReturnNo, *lblNotice;
 
 private:
@@ -136,4 +144,5 @@ private:
     Money m_sourceAmount;
     std::optional<EditStamp> m_opened; // edit: the settlement as it was read
     QString m_settlementNo;
+    QString m_actionKey;
 };

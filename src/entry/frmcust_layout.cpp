@@ -5,6 +5,7 @@
 #include "frmcust_p.h"
 #include "invoicelist.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -107,6 +108,10 @@ void frmCust::buildControls()
     dtpRefTransDate = date("dtpRefTransDate", frareceiptorcrnote);
     lvwInvoice = new InvoiceListView(this);
     lvwInvoice->setObjectName(QStringLiteral("lvwInvoice"));
+    actionInvoiceTrail = new QAction(QStringLiteral("Invoice &Trail"), lvwInvoice);
+    actionInvoiceTrail->setObjectName(QStringLiteral("actionInvoiceTrail"));
+    lvwInvoice->addAction(actionInvoiceTrail);
+    lvwInvoice->setContextMenuPolicy(Qt::ActionsContextMenu);
     // What an opened settlement could not show, and why it cannot be saved.
     lblNotice = new QLabel(this);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
@@ -245,6 +250,8 @@ void frmCust::buildControls()
         trapErrors(FormName, QStringLiteral("lvwInvoice_ColumnClick"),
             [&] { lvwInvoice_ColumnClick(position); });
     });
+    connect(actionInvoiceTrail, &QAction::triggered, this,
+        trap("lvwInvoice_Trail", &frmCust::lvwInvoice_Trail, this));
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this,
         trap("cmdCancel_Click", &frmCust::cmdCancel_Click, this));

@@ -3,6 +3,7 @@
 #include "allocation.h"
 #include "basdividozori.h"
 #include "frmcust_p.h"
+#include "frminvoicetrail.h"
 #include "frmpopup.h"
 #include "invoicelist.h"
 #include "outstandinginvoices.h"
@@ -139,4 +140,15 @@ void frmCust::lvwInvoice_ColumnClick(int position)
     else if (position == 4)
         kind = 2;
     SortListView(lvwInvoice, position, descending ? 1 : 0, kind);
+}
+
+void frmCust::lvwInvoice_Trail()
+{
+    const int row = lvwInvoice->selectedRow();
+    if (row < 0 || row >= lvwInvoice->invoiceRowCount())
+        return;
+    const InvoiceLine &line = lvwInvoice->listModel()->rows()[row];
+    // A line whose kind the component does not know has no trail to show.
+    if (const std::optional<InvoiceRef> invoice = line.invoiceRef())
+        frmInvoiceTrail::showFor(this, *invoice, line.invoiceNo, line.location);
 }

@@ -4,6 +4,7 @@
 #include "basdividozori.h"
 #include "calendar.h"
 #include "frmcust_p.h"
+#include "history.h"
 #include "invoicelist.h"
 #include "messagebox.h"
 #include "settlementwriter.h"
@@ -70,11 +71,21 @@ void frmCust::cmdOk_Click()
         draft.mode = GStrMasterNewEditFlag;
         if (draft.edit)
             draft.opened = m_opened;
+        draft.actionKey = m_actionKey;
         const AuditRecord audit = AuditRecordOf(this);
-        SettlementWriter(adoCon()).save(draft, audit);
+        const SaveOutcome outcome = SettlementWriter(adoCon()).save(draft, audit);
 
         m_settlementId = draft.settlementId;
         m_settlementNo = draft.settlementNo;
+        m_actionKey = History::newActionKey();
+        if (outcome == SaveOutcome::SavedAsConnectionWasLost)
+            MessageBoxes::show(this,
+                QStringLiteral("The connection to the database was lost while saving, but the "
+                               "settlement was saved as %1.")
+                    .arg(m_settlementNo));
+        else if (outcome == SaveOutcome::SavedEarlier)
+            MessageBoxes::show(this,
+                QStringLiteral("This settlement was already saved as %1.").arg(m_settlementNo));
         cmdOk->setEnabled(false);
         intPrevCustomerIndex = 0;
         intPrevDeptIndex = 0;

@@ -78,6 +78,37 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
         r.m_parameters.insert(p.name.toLower(), convert(p, p.defaultValue, r.m_path));
     }
 
+    if (!d.rows.isEmpty()) {
+        r.takeRows(request);
+    } else {
+        if (request.rows)
+            fail(ReportFiles::ErrorNumber::BadReport,
+                QStringLiteral("Report file '%1' shows the component's rows of %2: it reads them "
+                               "with \"rows %2\", not with a query")
+                    .arg(r.m_path, request.rows->name));
+        r.query(session, request, logOn);
+    }
+
+    if (!d.groupBy.isEmpty()) {
+        r.m_groupColumn = r.m_columnIndex.value(d.groupBy, -1);
+        if (r.m_groupColumn < 0)
+            fail(ReportFiles::ErrorNumber::BadReport,
+                QStringLiteral("Report file '%1' groups by %2, which the query does not read")
+                    .arg(r.m_path, d.groupBy));
+    }
+    r.m_pageHeader = r.compile(d.pageHeader, QStringLiteral("page header"));
+    r.m_reportHeader = r.compile(d.reportHeader, QStringLiteral("report header"));
+    r.m_groupHeader = r.compile(d.groupHeader, QStringLiteral("group header"));
+    r.m_details = r.compile(d.details, QStringLiteral("details"));
+    r.m_groupFooter = r.compile(d.groupFooter, QStringLiteral("group footer"));
+    r.m_reportFooter = r.compile(d.reportFooter, QStringLiteral("report footer"));
+    r.m_pageFooter = r.compile(d.pageFooter, QStringLiteral("page footer"));
+    return r;
+}
+
+void Report::query(Connection &session, const ReportRequest &request, const ReportLogOn &logOn)
+{
+    const ReportDefinition &d = m_definition;
     std::unique_ptr<Connection> own;
     Connection *connection = &session;
     if (!d.dataSource.isEmpty()) {
@@ -90,7 +121,7 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
                 error.replace(logOn.password, QStringLiteral("****"));
             fail(ReportFiles::ErrorNumber::DataSource,
                 QStringLiteral("Cannot open the data source '%1' of report file '%2': %3")
-                    .arg(address.shown(), r.m_path, error));
+                    .arg(address.shown(), m_path, error));
         }
         connection = own.get();
     }
@@ -114,8 +145,8 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
     };
     const SelectionFormula::ParameterLookup parameters =
         [&](const QString &name) -> std::optional<QVariant> {
-        const auto it = r.m_parameters.constFind(name.toLower());
-        if (it == r.m_parameters.cend())
+        const auto it = m_parameters.constFind(name.toLower());
+        if (it == m_parameters.cend())
             return std::nullopt;
         return *it;
     };
@@ -140,8 +171,8 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
 
     RecordSet rs = connection->openRecordSet(sql, values);
     for (int i = 0; i < rs.fieldCount(); ++i) {
-        r.m_columns << rs.fieldName(i).toLower();
-        r.m_columnIndex.insert(r.m_columns.last(), i);
+        m_columns << rs.fieldName(i).toLower();
+        m_columnIndex.insert(m_columns.last(), i);
     }
     const int width = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
@@ -149,25 +180,30 @@ Report Report::open(Connection &session, const ReportRequest &request, const Rep
         row.reserve(width);
         for (int i = 0; i < width; ++i)
             row << rs.field(i);
-        r.m_rows << row;
+        m_rows << row;
     }
     rs.close();
+}
 
-    if (!d.groupBy.isEmpty()) {
-        r.m_groupColumn = r.m_columnIndex.value(d.groupBy, -1);
-        if (r.m_groupColumn < 0)
-            fail(ReportFiles::ErrorNumber::BadReport,
-                QStringLiteral("Report file '%1' groups by %2, which the query does not read")
-                    .arg(r.m_path, d.groupBy));
+void Report::takeRows(const ReportRequest &request)
+{
+    const ReportDefinition &d = m_definition;
+    if (!request.rows || request.rows->name.compare(d.rows, Qt::CaseInsensitive) != 0)
+        fail(ReportFiles::ErrorNumber::BadReport,
+            QStringLiteral("Report file '%1' shows the rows of %2, which only the component "
+                           "hands over")
+                .arg(m_path, d.rows));
+    // The rows are the component's own: a formula has nothing to select from.
+    if (!request.selectionFormula.trimmed().isEmpty())
+        fail(ReportFiles::ErrorNumber::BadFormula,
+            QStringLiteral("Report file '%1' shows the rows of %2, which take no selection "
+                           "formula")
+                .arg(m_path, d.rows));
+    for (const QString &column : request.rows->columns) {
+        m_columns << column.toLower();
+        m_columnIndex.insert(m_columns.last(), int(m_columns.size()) - 1);
     }
-    r.m_pageHeader = r.compile(d.pageHeader, QStringLiteral("page header"));
-    r.m_reportHeader = r.compile(d.reportHeader, QStringLiteral("report header"));
-    r.m_groupHeader = r.compile(d.groupHeader, QStringLiteral("group header"));
-    r.m_details = r.compile(d.details, QStringLiteral("details"));
-    r.m_groupFooter = r.compile(d.groupFooter, QStringLiteral("group footer"));
-    r.m_reportFooter = r.compile(d.reportFooter, QStringLiteral("report footer"));
-    r.m_pageFooter = r.compile(d.pageFooter, QStringLiteral("page footer"));
-    return r;
+    m_rows = request.rows->values;
 }
 
 QVariant Report::value(int row, const QString &column) const

@@ -9,19 +9,30 @@
 #include <QPageLayout>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
 
 class Connection;
 class QPagedPaintDevice;
 
+// Rows the component works out itself and hands to a report file that reads
+// "rows NAME" instead of a query.
+struct ReportRows {
+    QString name; // as the file names them, lower case
+    QStringList columns; // lower case
+    QList<QVariantList> values;
+};
+
 // What a caller hands to a report: its file, the preview window's title, the
-// parameters by position or by name, and a record-selection formula.
+// parameters by position or by name, and a record-selection formula or the
+// rows themselves.
 struct ReportRequest {
     QString path;
     QString title;
     QVariantList positional; // parameter 1, 2, ...
     QList<std::pair<QString, QVariant>> named;
     QString selectionFormula;
+    std::optional<ReportRows> rows;
 
     // A parameter text as the report control takes it: "name;value;flag".
     void addParameterText(const QString &text);
@@ -73,6 +84,8 @@ public:
     using Section = QList<Element>;
 
 private:
+    void query(Connection &session, const ReportRequest &request, const ReportLogOn &logOn);
+    void takeRows(const ReportRequest &request);
     Template compile(const QString &text, const QString &where) const;
     Section compile(const ReportSection &section, const QString &name) const;
 

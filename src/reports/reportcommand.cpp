@@ -18,8 +18,8 @@ namespace ReportCommand {
 
 namespace {
 
-constexpr std::array<const char *, 5> Reports {"rptCustomerSettlement", "rptcrdrNote",
-    "rpthqreceipt", "RptGoodsReturn", "rptSpecialInvReturn"};
+constexpr std::array<const char *, 6> Reports {"rptCustomerSettlement", "rptcrdrNote",
+    "rpthqreceipt", "RptGoodsReturn", "rptSpecialInvReturn", "rptSettlementHistory"};
 
 bool is(const QString &name, const char *report)
 {
@@ -63,7 +63,8 @@ std::variant<Options, QString> check(const Arguments &a)
             o.report = QLatin1String(report);
     if (o.report.isEmpty())
         return QStringLiteral("Unknown report %1: rptCustomerSettlement, rptcrdrNote, "
-                              "rpthqreceipt, RptGoodsReturn or rptSpecialInvReturn.")
+                              "rpthqreceipt, RptGoodsReturn, rptSpecialInvReturn or "
+                              "rptSettlementHistory.")
             .arg(a.report);
 
     auto wrong = [](const char *option, const QString &text, qint64 largest) {
@@ -115,6 +116,9 @@ int writePdf(Connection &connection, const Options &o)
         ReportRequest request;
         if (is(o.report, "rptCustomerSettlement"))
             request = ReportRequests::settlement(o.applicationFolder, o.companyId, o.id,
+                ReportRequests::userName(connection, o.userId));
+        else if (is(o.report, "rptSettlementHistory"))
+            request = ReportRequests::history(connection, o.applicationFolder, o.companyId, o.id,
                 ReportRequests::userName(connection, o.userId));
         else if (is(o.report, "rptcrdrNote"))
             request = ReportRequests::creditNote(o.applicationFolder, o.companyId, o.id);

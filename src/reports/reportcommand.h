@@ -22,7 +22,7 @@ struct Arguments {
 
 struct Options {
     QString report; // rptCustomerSettlement, rptcrdrNote, rpthqreceipt, RptGoodsReturn,
-                    // rptSpecialInvReturn
+                    // rptSpecialInvReturn, rptSettlementHistory
     qint32 id = 0; // settlement or document
     qint32 shopId = 0;
     qint16 companyId = 1;

@@ -202,8 +202,19 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
                 : key == u"where"        ? &d.where
                                          : &d.orderBy;
             *continued = rest;
+        } else if (key == u"rows") {
+            d.rows = rest.simplified().toLower();
+            if (d.rows.isEmpty())
+                fail(fileName, n, QStringLiteral("rows names the rows the component hands over"));
         } else if (key == u"group by") {
-            d.groupBy = rest.toLower();
+            static const QRegularExpression form(
+                QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(new|same)\\s+page)?$"),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto m = form.match(rest.simplified());
+            if (!m.hasMatch())
+                fail(fileName, n, QStringLiteral("group by reads: column [new page | same page]"));
+            d.groupBy = m.captured(1).toLower();
+            d.groupOnNewPage = m.captured(2).toLower() != u"same";
         } else if (key == u"page header" || key == u"page footer" || key == u"report header" ||
             key == u"report footer" || key == u"group header" || key == u"group footer" ||
             key == u"details") {
@@ -220,8 +231,18 @@ ReportDefinition ReportDefinition::parse(const QString &text, const QString &fil
             fail(fileName, n, QStringLiteral("\"%1\" is not understood").arg(line));
         }
     }
-    if (d.select.trimmed().isEmpty() || d.from.trimmed().isEmpty())
-        fail(fileName, lines.size(), QStringLiteral("a report needs \"select\" and \"from\""));
+    if (!d.rows.isEmpty()) {
+        if (!d.select.isEmpty() || !d.from.isEmpty() || !d.where.isEmpty() ||
+            !d.orderBy.isEmpty() || !d.tables.isEmpty() || !d.dataSource.isEmpty())
+            fail(fileName, lines.size(),
+                QStringLiteral("a report that takes the component's rows has no \"select\", "
+                               "\"from\", \"where\", \"order by\", \"tables\" or "
+                               "\"datasource\""));
+    } else if (d.select.trimmed().isEmpty() || d.from.trimmed().isEmpty()) {
+        fail(fileName, lines.size(),
+            QStringLiteral("a report needs \"select\" and \"from\", or the \"rows\" the "
+                           "component hands over"));
+    }
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     for (const QString &t : d.tables)
         if (!identifier.match(t).hasMatch())

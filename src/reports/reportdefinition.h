@@ -46,7 +46,11 @@ struct ReportDefinition {
     QList<ReportParameter> parameters;
     QStringList tables; // views and tables that formulas may name
     QString select, from, where, orderBy;
+    // Instead of a query: the name of the rows the component hands over, for
+    // what it works out itself (a settlement's history, say).
+    QString rows;
     QString groupBy;
+    bool groupOnNewPage = true; // each group after the first starts a page
     ReportSection pageHeader, reportHeader, groupHeader, details, groupFooter, reportFooter,
         pageFooter;
 

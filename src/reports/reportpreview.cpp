@@ -164,4 +164,12 @@ void previewSettlement(QWidget *parent, const ReportContext &context, qint32 set
     show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
 }
 
+void previewHistory(QWidget *parent, const ReportContext &context, qint32 settlementId)
+{
+    const QString user = ReportRequests::userName(*context.connection, context.userId);
+    const ReportRequest request = ReportRequests::history(
+        *context.connection, context.applicationFolder, context.companyId, settlementId, user);
+    show(parent, std::make_shared<const Report>(Report::open(*context.connection, request)));
+}
+
 } // namespace ReportPreview

@@ -48,5 +48,7 @@ void previewSource(QWidget *parent, const QString &formName, const ReportContext
 
 // The browser's Preview of one settlement; failures reach the caller.
 void previewSettlement(QWidget *parent, const ReportContext &context, qint32 settlementId);
+// The History window's Preview of one settlement's history; failures reach the caller.
+void previewHistory(QWidget *parent, const ReportContext &context, qint32 settlementId);
 
 } // namespace ReportPreview

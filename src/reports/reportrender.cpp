@@ -261,8 +261,9 @@ private:
                 while (end < rows && r.m_rows[end][r.m_groupColumn] == key)
                     ++end;
             }
-            // Each group after the first starts a page of its own.
-            if (start > 0)
+            // Each group after the first starts a page of its own, unless
+            // the file keeps groups going on the same page.
+            if (start > 0 && r.m_definition.groupOnNewPage)
                 m_items.push_back({Item::PageBreak, {}, -1, 0, false, false});
             addSection(r.m_groupHeader, start, end);
             addDetails(start, end);

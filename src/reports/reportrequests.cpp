@@ -1,6 +1,8 @@
 #include "reportrequests.h"
 
 #include "connection.h"
+#include "history.h"
+#include "historyview.h"
 #include "reportfiles.h"
 
 namespace ReportRequests {
@@ -76,6 +78,46 @@ ReportRequest settlement(const QString &applicationFolder, qint16 companyId, qin
         QString::number(companyId) +
         QStringLiteral(" and {vwCustomerSettlementHeader.SettlementID} =") +
         QString::number(settlementId);
+    return r;
+}
+
+ReportRequest history(Connection &connection, const QString &applicationFolder, qint16 companyId,
+    qint32 settlementId, const QString &userName)
+{
+    ReportRequest r;
+    r.path = ReportFiles::join(applicationFolder, HistoryFile);
+    r.title = HistoryTitle;
+    r.addParameterText(QStringLiteral("strReportname;") + HistoryTitle + QStringLiteral(";true"));
+    r.addParameterText(QStringLiteral("strUserName;") + userName + QStringLiteral(";True"));
+    ReportRows rows;
+    rows.name = HistoryRows;
+    rows.columns = {"settlementid", "csno", "csdate", "customer", "source", "status", "eventno",
+        "action", "happened", "username", "reason", "totalbefore", "totalafter", "lineno",
+        "location", "invoiceno", "settledbefore", "settledafter", "difference"};
+    const QList<History::Event> events = History::events(connection, companyId, settlementId);
+    const std::optional<HistoryView::Settlement> s =
+        HistoryView::settlement(connection, companyId, settlementId, events);
+    if (s) {
+        auto money = [](Money m) { return QVariant::fromValue(m); };
+        for (int e = 0; e < events.size(); ++e) {
+            const History::Event &ev = events[e];
+            const QVariantList head {s->id, s->number, s->date, s->customer, s->source,
+                HistoryView::status(*s), e + 1, History::actionName(ev.action),
+                HistoryView::when(ev), ev.userName, ev.reason, money(ev.totalBefore),
+                money(ev.totalAfter)};
+            const QList<History::Row> changed = History::rows(connection, ev);
+            // An event without rows still shows its block.
+            if (changed.isEmpty())
+                rows.values << head + QVariantList(6);
+            for (int i = 0; i < changed.size(); ++i) {
+                const History::Row &row = changed[i];
+                rows.values << head +
+                        QVariantList {i + 1, row.location, row.invoiceNo, money(row.before),
+                            money(row.after), money(row.difference())};
+            }
+        }
+    }
+    r.rows = rows;
     return r;
 }
 

@@ -17,12 +17,16 @@ inline const QString ReceiptFile = QStringLiteral("\\reports\\rpthqreceipt.rpt")
 inline const QString GoodsReturnFile = QStringLiteral("\\reports\\RptGoodsReturn.rpt");
 inline const QString SpecialReturnFile = QStringLiteral("\\Reports\\rptSpecialInvReturn.rpt");
 inline const QString SettlementFile = QStringLiteral("\\reports\\rptCustomerSettlement.rpt");
+inline const QString HistoryFile = QStringLiteral("\\reports\\rptSettlementHistory.rpt");
 
 inline const QString CreditNoteTitle = QStringLiteral("Debit /Credit Note ");
 inline const QString ReceiptTitle = QStringLiteral("Receipts");
 inline const QString GoodsReturnTitle = QStringLiteral("Goods Return Note");
 inline const QString SpecialReturnTitle = QStringLiteral("Special Invoice Return");
 inline const QString SettlementTitle = QStringLiteral("Customer Settlement Report");
+inline const QString HistoryTitle = QStringLiteral("Settlement History");
+// The rows the history report file reads: one per invoice an event changed.
+inline const QString HistoryRows = QStringLiteral("settlement history");
 
 // The name of a user for the reports that print it; empty when unknown.
 QString userName(Connection &connection, qint16 userId);
@@ -40,6 +44,11 @@ ReportRequest specialReturn(
     const QString &applicationFolder, qint32 shopId, qint32 returnId, const QString &userName);
 ReportRequest settlement(const QString &applicationFolder, qint16 companyId, qint32 settlementId,
     const QString &userName);
+// A settlement's history as the engine reads it (the settlement must be
+// there); the rows go with the request, as no query of the file could make
+// up the entry of a settlement saved before history began.
+ReportRequest history(Connection &connection, const QString &applicationFolder, qint16 companyId,
+    qint32 settlementId, const QString &userName);
 
 // The entry window's Preview by source kind. Shop credit notes have no
 // report: nothing to show and no message.

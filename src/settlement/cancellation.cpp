@@ -53,10 +53,15 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
     bool turned = false;
     QList<SettlementDetail> rows;
     QList<DetailRows::ShareChange> changes;
+    bool earlier = false;
     inRoutine("CmdDelete_Click ", [&] {
         const BoundQuery lock = c.dialect().lockCompany(InterfaceId, companyId);
         if (!lock.sql.isEmpty())
             c.scalar(lock.sql, lock.params);
+        // A repeat of a cancellation whose commit was lost on the way back.
+        earlier = history && History::committed(c, key).has_value();
+        if (earlier)
+            return;
         // Only the desk that turns the flag from 0 to 1 gives the amounts
         // back; a second desk finds nothing to update.
         turned = c.execute(QStringLiteral("update CustomerSettlementHeader set cancelled = 1, "
@@ -72,6 +77,8 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         rows = DetailRows::read(c, companyId, settlementId);
         changes = DetailRows::changes(rows, {});
     });
+    if (earlier)
+        return Outcome::CancelledEarlier;
     if (!turned)
         return Outcome::AlreadyCancelled;
     inRoutine("Dividozoriupdate", [&] { Dividozoriupdate(c, changes); });

@@ -14,7 +14,10 @@ enum class Outcome {
     Cancelled, // this call cancelled it and gave its amounts back
     AlreadyCancelled, // another desk did first: nothing was written
     // The line dropped while this call committed, which the server had made.
-    CancelledAsConnectionWasLost
+    CancelledAsConnectionWasLost,
+    // This action's key was committed before (its answer was lost): nothing
+    // was written again.
+    CancelledEarlier
 };
 
 // The most characters a reason holds: what its column holds.

@@ -20,6 +20,15 @@ struct InvoiceLine {
     qint32 shopId = 0;
 
     std::optional<InvoiceKind> kind() const { return invoiceKindFromCode(invoiceType); }
+    // The invoice as the settled amounts and the history know it (a
+    // head-office kind at shop 0); nothing for a kind code it does not know.
+    std::optional<InvoiceRef> invoiceRef() const
+    {
+        const std::optional<InvoiceKind> k = kind();
+        if (!k)
+            return std::nullopt;
+        return InvoiceRef {*k, invoiceId, invoiceKindInfo(*k).headOffice ? 0 : shopId};
+    }
     bool sameInvoice(const InvoiceLine &other) const
     {
         return invoiceId == other.invoiceId && invoiceType == other.invoiceType &&
