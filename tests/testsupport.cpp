@@ -439,19 +439,23 @@ void refuseAtCommit(Connection &c)
     }
 }
 
-void pasteFromContextMenu(QWidget *box, const QString &text)
+bool pasteFromContextMenu(QWidget *box, const QString &text)
 {
     QApplication::clipboard()->setText(text);
-    static bool pasted;
-    pasted = false;
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer] {
+    bool pasted = false;
+    // Watches for the menu for a while, then gives up: never left running
+    // into another test, never fails inside a modal window's callback.
+    QTimer timer;
+    timer.setInterval(10);
+    QDeadlineTimer deadline(10000);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu) {
+            if (deadline.hasExpired())
+                timer.stop();
             return;
-        timer->stop();
-        timer->deleteLater();
+        }
+        timer.stop();
         for (QAction *action : menu->actions())
             if (action->text().startsWith(u"&Paste") && action->isEnabled()) {
                 pasted = true;
@@ -459,12 +463,15 @@ void pasteFromContextMenu(QWidget *box, const QString &text)
             }
         menu->close();
     });
-    timer->start();
+    timer.start();
     const QPoint at = box->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
     QCoreApplication::sendEvent(box, &event);
     // The menu may pop up without a loop of its own.
-    QTRY_VERIFY2(pasted, "the context menu offered no Paste");
+    while (!pasted && timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    timer.stop();
+    return pasted;
 }
 
 void dropText(QWidget *box, const QString &text)

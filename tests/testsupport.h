@@ -169,6 +169,7 @@ private:
     QTimer m_timer;
 };
 // Text put into a box as a user does without typing it: the box's own
-// context menu's Paste (from the clipboard), and a drag dropped on the box.
-void pasteFromContextMenu(QWidget *box, const QString &text);
+// context menu's Paste (from the clipboard; false when the menu offered none),
+// and a drag dropped on the box.
+bool pasteFromContextMenu(QWidget *box, const QString &text);
 void dropText(QWidget *box, const QString &text);

@@ -854,7 +854,7 @@ void TestCancel::reasonBoxTakesOnlyWhatIsStored()
         QApplication::clipboard()->setText(text);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     } else if (way == u"menu") {
-        pasteFromContextMenu(box, text);
+        QVERIFY2(pasteFromContextMenu(box, text), "the context menu offered no Paste");
     } else {
         dropText(box, text);
     }
@@ -915,15 +915,18 @@ void TestCancel::longReasonFromTheBrowser()
     MessageRecorder recorder;
     recorder.answer(QMessageBox::Yes);
     const QString reason = widestReason();
-    whenModalShows([&](QWidget *w) {
+    bool pasted = false;
+    ModalWatcher dialog([&](QWidget *w) {
         auto *box = w->findChild<QLineEdit *>(QStringLiteral("txtcanreason"));
         box->setFocus();
-        pasteFromContextMenu(box, reason + u'x'); // one too many: refused whole
-        pasteFromContextMenu(box, reason);
-        QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        pasted = pasteFromContextMenu(box, reason + u'x') // one too many: refused whole
+            && pasteFromContextMenu(box, reason);
+        w->findChild<QPushButton *>(QStringLiteral("cmdok"))->click();
     });
     form.findChild<QPushButton *>(QStringLiteral("CmdDelete"))->click();
+    dialog.stop();
+    QVERIFY2(pasted, "the context menu offered no Paste");
+    QCOMPARE(dialog.seen(), QStringList {"frmcancel"});
     QCOMPARE(recorder.texts(),
         (QStringList {"Are you sure you want to delete the entry - 'ST/9' ?", TooLong}));
     QCOMPARE(c.scalar(QStringLiteral("select cancelledremarks from customersettlementheader "

@@ -248,9 +248,11 @@ void TestHistory::upgrade()
     QVERIFY_SQL(SettlementWriter(c).save(d, Drafts::audit()));
     QCOMPARE(Schema::upgrade(c),
         (QStringList {"version 2: search indexes on settlement numbers",
-            "version 2: settlement history tables", "the database is now at version 2"}));
+            "version 2: settlement history tables",
+            "version 3: settlement rows checked against their header at the commit",
+            "the database is now at version 3"}));
     QVERIFY(Schema::hasHistory(c));
-    QCOMPARE(Schema::version(c), 2);
+    QCOMPARE(Schema::version(c), 3);
     QCOMPARE(Schema::upgrade(c), QStringList());
     // What was saved before shows as found.
     QCOMPARE(History::events(c, 1, d.settlementId).first().action, History::Action::Found);

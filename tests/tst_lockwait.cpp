@@ -1,7 +1,8 @@
 // Two desks in one process: desk A is held inside its transaction by its
 // statement hook while desk B starts the same kind of work, and B must be
-// seen waiting at the company's lock, before it reads or writes anything and
-// before A commits.
+// seen waiting before A commits: on PostgreSQL a save at the company's
+// numbering, a cancellation of the same settlement at its row; on SQLite at
+// the begin of its transaction.
 #include "cancellation.h"
 #include "drafts.h"
 #include "testsupport.h"
@@ -124,8 +125,13 @@ void TestLockWait::secondDeskWaitsForTheFirst()
     QVERIFY(held);
     QCOMPARE(aOutcome, cancelling ? QStringLiteral("cancelled") : QStringLiteral("saved"));
     QVERIFY2(waited, "desk B went on while desk A held its transaction open");
-    // B waited at the company's lock, before it read or wrote anything.
-    if (db.isPostgres()) {
+    if (db.isPostgres() && cancelling) {
+        // At the settlement's own row, before it read or wrote anything.
+        QCOMPARE(probe.lockType(), QStringLiteral("transactionid"));
+        QVERIFY2(probe.statement().startsWith(u"select 1 from CustomerSettlementHeader"),
+            qPrintable(probe.statement()));
+    } else if (db.isPostgres()) {
+        // At the company's numbering: a save of other documents goes on to there.
         QCOMPARE(probe.lockType(), QStringLiteral("advisory"));
         QVERIFY2(probe.statement().startsWith(a.dialect().lockCompany(5011, 1).sql),
             qPrintable(probe.statement()));

@@ -150,9 +150,9 @@ void TestLostServer::save()
 
 void TestLostServer::cancel_data()
 {
-    statements(
-        {{"select pg_advisory_xact_lock", 1}, {"update CustomerSettlementHeader set cancelled", 1},
-            {"update LosInvoiceHeader", 1}, {"insert into auserauditing", 1}, {"COMMIT", 1}});
+    statements({{"select 1 from CustomerSettlementHeader", 1},
+        {"update CustomerSettlementHeader set cancelled", 1}, {"update LosInvoiceHeader", 1},
+        {"insert into auserauditing", 1}, {"COMMIT", 1}});
 }
 
 void TestLostServer::cancel()

@@ -870,7 +870,7 @@ void TestSearch::textPutInWithoutTypingSearches()
         } else
             QTest::keyClick(b.text(), Qt::Key_Insert, Qt::ShiftModifier);
     } else if (way == u"menu") {
-        pasteFromContextMenu(b.text(), text);
+        QVERIFY2(pasteFromContextMenu(b.text(), text), "the context menu offered no Paste");
     } else {
         dropText(b.text(), text);
     }
@@ -880,7 +880,7 @@ void TestSearch::textPutInWithoutTypingSearches()
     // A cancelled row found the same way disables Delete.
     b.text()->clear();
     QApplication::clipboard()->setText(QStringLiteral("ST/4"));
-    pasteFromContextMenu(b.text(), QStringLiteral("ST/4"));
+    QVERIFY(pasteFromContextMenu(b.text(), QStringLiteral("ST/4")));
     QCOMPARE(b.current(1), QStringLiteral("ST/4"));
     QVERIFY(!b.control<QPushButton>("CmdDelete")->isEnabled());
 }

@@ -80,6 +80,11 @@ BoundQuery Dialect::lockCompany(qint32 scope, qint32 companyId) const
     return {QStringLiteral("select pg_advisory_xact_lock(?, ?)"), {scope, companyId}};
 }
 
+QString Dialect::sessionNumber() const
+{
+    return isPostgres() ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select 1");
+}
+
 QString Dialect::localTimestamp() const
 {
     return isPostgres() ? QStringLiteral("LOCALTIMESTAMP")
@@ -112,10 +117,11 @@ QString Dialect::identityColumn() const
 
 BoundQuery Dialect::tableExists(const QString &table) const
 {
+    // The catalog itself, not information_schema: a save asks this each time.
     if (isPostgres())
-        return {
-            QStringLiteral("select count(*) from information_schema.tables "
-                           "where table_schema = any (current_schemas(false)) and table_name = ?"),
+        return {QStringLiteral("select count(*) from pg_catalog.pg_class c where c.relname = ? "
+                               "and c.relkind in ('r', 'p', 'v') and "
+                               "pg_catalog.pg_table_is_visible(c.oid)"),
             {table.toLower()}};
     return {
         QStringLiteral(

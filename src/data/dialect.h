@@ -53,6 +53,9 @@ public:
     // ends (the settlement writer, right after its begin). Empty on SQLite,
     // whose immediate transaction already holds the only write lock.
     BoundQuery lockCompany(qint32 scope, qint32 companyId) const;
+    // A number no other session open at the same time has (PostgreSQL's
+    // backend process id); stands in for an id not yet given.
+    QString sessionNumber() const;
     // The desk's local date and time. CURRENT_TIMESTAMP is UTC on SQLite but
     // local on PostgreSQL; stamps written with this agree on both.
     QString localTimestamp() const;

@@ -4,17 +4,19 @@ const std::array<SourceKindInfo, 5> &sourceKinds()
 {
     static const std::array<SourceKindInfo, 5> kinds {{
         {SourceKind::AdvanceReceipt, "optReceipts", "cboReceipt", "Adv. &Receipts:", "receiptid",
-            false, "Select the Receipt Number", "companyid", "receiptid", nullptr},
+            false, "Select the Receipt Number", "companyid", "receiptid", nullptr,
+            "receiptvoucherheader"},
         {SourceKind::CreditNote, "optCreditnote", "cboCreditnote", "Cr&edit Notes:", "dcnid", false,
-            "Select the Credit note number", "dcncompanyid", "dcnid", nullptr},
+            "Select the Credit note number", "dcncompanyid", "dcnid", nullptr, "debitcreditnote"},
         {SourceKind::GoodsReturn, "optGoodsReturn", "cbogoodsreturn", "&Goods Return No",
             "losGoodsreturnnoteID", true, "Select the Goods Return Note No", "grncompanyid",
-            "grnhgoodsreturnnoteid", "grnhshopid"},
+            "grnhgoodsreturnnoteid", "grnhshopid", "losgoodsreturnnoteheader"},
         {SourceKind::SpecialReturn, "optsplno", "cbosplno", "&Special Invoice Return", "losdcnid",
             true, "Select the SpecilInvoice Return Note No", "ihcompanyid", "ihinvoiceid",
-            "ihshopid"},
+            "ihshopid", "losspecialinvoiceheader"},
         {SourceKind::ShopCreditNote, "optshopcreditnote", "cboshopcreditnote", "Shop Credit Note",
-            "losshopdcnid", true, nullptr, "losdcncompanyid", "losdcnid", "losdcnshopid"},
+            "losshopdcnid", true, nullptr, "losdcncompanyid", "losdcnid", "losdcnshopid",
+            "losdebitcreditnote"},
     }};
     return kinds;
 }

@@ -26,6 +26,7 @@ struct SourceKindInfo {
     const char *companyColumn;
     const char *idColumn;
     const char *shopColumn;
+    const char *table; // where the documents are kept
 };
 
 const std::array<SourceKindInfo, 5> &sourceKinds();

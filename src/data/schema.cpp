@@ -26,6 +26,27 @@ void setVersion(Connection &connection, int version)
         QStringLiteral("insert into %1 (version) values (?)").arg(VersionTable), {version});
 }
 
+// Desks of one company then queue only while a new settlement takes its
+// number. SQLite cannot change a constraint in place, and its desks queue for
+// the whole save anyway: nothing to do there.
+QStringList deferredDetailKey(const Dialect &dialect)
+{
+    if (!dialect.isPostgres())
+        return {};
+    return {QStringLiteral(R"(do $$
+        declare
+            key text;
+        begin
+            select conname into key from pg_catalog.pg_constraint
+            where conrelid = 'customersettlementdetail'::regclass and contype = 'f'
+              and confrelid = 'customersettlementheader'::regclass;
+            if key is not null then
+                execute format('alter table customersettlementdetail alter constraint %I '
+                               'deferrable initially deferred', key);
+            end if;
+        end $$)")};
+}
+
 // One step from a version to the next: what it says it did, and its statements.
 struct Step {
     int to;
@@ -39,6 +60,8 @@ const QList<Step> &steps()
         {2, QStringLiteral("search indexes on settlement numbers"),
             [](const Dialect &d) { return searchIndexes(d, true); }},
         {2, QStringLiteral("settlement history tables"), historyTables},
+        {3, QStringLiteral("settlement rows checked against their header at the commit"),
+            deferredDetailKey},
     };
     return all;
 }
@@ -81,6 +104,11 @@ int version(Connection &connection)
 bool hasHistory(Connection &connection)
 {
     return tableExists(connection, QStringLiteral("customersettlementhistory"));
+}
+
+bool numbersLast(Connection &connection)
+{
+    return connection.dialect().isPostgres() && version(connection) >= 3;
 }
 
 QStringList upgrade(Connection &connection)

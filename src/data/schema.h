@@ -13,7 +13,7 @@ namespace Schema {
 
 // The version this build writes; a database made by an earlier build holds
 // an older one (1 when it records none) until it is upgraded.
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 3;
 
 QStringList statements(const Dialect &dialect);
 QStringList statements(bool postgres);
@@ -25,6 +25,9 @@ bool exists(Connection &connection);
 int version(Connection &connection);
 // True when the database keeps each settlement's history.
 bool hasHistory(Connection &connection);
+// True when a settlement's rows are checked against its header only at the
+// commit, so a new settlement can take its id and number last.
+bool numbersLast(Connection &connection);
 // What is open on some invoices of one kind, as the outstanding invoices'
 // view works it out: invoiceid, shopid, invoiceno, openamount, customerid. It binds, per
 // place the kind is kept at (one, or two for fines), the company and then

@@ -48,7 +48,8 @@ QStringList settlementTables(const Dialect &dialect)
         invoiceamount numeric(19,4) default 0,
         settlementamount numeric(19,4) default 0,
         primary key (companyid, csid, csdetailid),
-        foreign key (companyid, csid) references customersettlementheader (companyid, csid)))"
+        foreign key (companyid, csid) references customersettlementheader (companyid, csid)
+            deferrable initially deferred))"
 
       // What the suite components keep.
       << QStringLiteral(R"(create table auserauditing (

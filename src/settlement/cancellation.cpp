@@ -1,5 +1,6 @@
 #include "cancellation.h"
 
+#include "documentlocks.h"
 #include "history.h"
 #include "records.h"
 #include "schema.h"
@@ -54,10 +55,18 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
     QList<SettlementDetail> rows;
     QList<DetailRows::ShareChange> changes;
     bool earlier = false;
+    // Where the database allows it the settlement and its invoices are guarded
+    // by their own rows, so cancellations of other settlements go on at once;
+    // elsewhere cancellations and saves of one company queue.
+    const bool guarded = Schema::numbersLast(c);
     inRoutine("CmdDelete_Click ", [&] {
-        const BoundQuery lock = c.dialect().lockCompany(InterfaceId, companyId);
-        if (!lock.sql.isEmpty())
-            c.scalar(lock.sql, lock.params);
+        if (guarded) {
+            DocumentLocks::settlement(c, companyId, settlementId);
+        } else {
+            const BoundQuery lock = c.dialect().lockCompany(InterfaceId, companyId);
+            if (!lock.sql.isEmpty())
+                c.scalar(lock.sql, lock.params);
+        }
         // A repeat of a cancellation whose commit was lost on the way back.
         earlier = history && History::committed(c, key).has_value();
         if (earlier)
@@ -76,6 +85,8 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
                      .toString();
         rows = DetailRows::read(c, companyId, settlementId);
         changes = DetailRows::changes(rows, {});
+        if (guarded)
+            DocumentLocks::invoices(c, companyId, changes);
     });
     if (earlier)
         return Outcome::CancelledEarlier;

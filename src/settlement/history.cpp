@@ -204,11 +204,11 @@ QString actionName(Action action)
     return {};
 }
 
-void record(Connection &c, Record record, const QList<SettlementDetail> &saved,
+qint64 record(Connection &c, Record record, const QList<SettlementDetail> &saved,
     const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &givenNames)
 {
     if (changes.isEmpty())
-        return;
+        return 0;
     Event &e = record.event;
     // The invoices this settlement's first event named, then the caller's.
     QMap<InvoiceRef, Names> known;
@@ -256,7 +256,9 @@ void record(Connection &c, Record record, const QList<SettlementDetail> &saved,
         const Names n = nameOf(names, ch.invoice);
         rows << Row {ch.invoice, n.invoiceNo, n.location, ch.before, ch.after};
     }
-    insertRows(c, insertEvent(c, e, record.actionKey), e.companyId, rows);
+    const qint64 id = insertEvent(c, e, record.actionKey);
+    insertRows(c, id, e.companyId, rows);
+    return id;
 }
 
 QList<Event> events(Connection &c, qint16 companyId, qint32 settlementId)

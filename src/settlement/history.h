@@ -66,8 +66,8 @@ struct Names {
 // before history began, its found entry. `saved` are the settlement's rows
 // before the change; `known` names invoices the caller already knows, the
 // others are read. Nothing is written for a change that moved no share. The
-// caller holds the transaction.
-void record(Connection &connection, Record record, const QList<SettlementDetail> &saved,
+// caller holds the transaction. Returns the event's id, 0 when none was written.
+qint64 record(Connection &connection, Record record, const QList<SettlementDetail> &saved,
     const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &known = {});
 
 // A settlement's events in order; one found entry when it has none.

@@ -25,7 +25,7 @@ namespace {
     throw SaveRefusal(message);
 }
 
-QString prefixRule(Connection &c, const Request &r)
+QString prefixOf(Connection &c, const Request &r)
 {
     QString prefix =
         c.scalar(QStringLiteral(
@@ -37,6 +37,11 @@ QString prefixRule(Connection &c, const Request &r)
             .toString();
     if (prefix.isNull())
         prefix = QLatin1String(""); // bound as empty text, not as NULL
+    return prefix;
+}
+
+QString prefixRule(Connection &c, const Request &r, const QString &prefix)
+{
     const int n = int(prefix.size());
     // Numbers that start with the prefix and continue with digits only.
     const QString tail = QStringLiteral("substr(CSNo, %1)").arg(n + 1);
@@ -91,14 +96,26 @@ QString otherYearRule(Connection &c, const Request &r)
 }
 } // namespace
 
+Plan plan(Connection &c, const Request &r)
+{
+    Plan p;
+    p.currentYear = c.scalar(QStringLiteral("select count(*) from afinancialyear where "
+                                            "financialid = ? and CurFinancialYear = 1"),
+                         {r.financialYear})
+                        .toInt() != 0;
+    if (p.currentYear)
+        p.prefix = prefixOf(c, r);
+    return p;
+}
+
+QString next(Connection &c, const Request &r, const Plan &p)
+{
+    return p.currentYear ? prefixRule(c, r, p.prefix) : otherYearRule(c, r);
+}
+
 QString GenerateSettlementNo(Connection &c, const Request &r)
 {
-    const bool current =
-        c.scalar(QStringLiteral("select count(*) from afinancialyear where financialid = ? "
-                                "and CurFinancialYear = 1"),
-             {r.financialYear})
-            .toInt() != 0;
-    return current ? prefixRule(c, r) : otherYearRule(c, r);
+    return next(c, r, plan(c, r));
 }
 
 } // namespace Numbering

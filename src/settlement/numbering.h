@@ -27,4 +27,14 @@ struct Request {
 // a rule cannot give one.
 QString GenerateSettlementNo(Connection &connection, const Request &request);
 
+// The same in two steps, so that desks queue only for the second: what the
+// rule needs that no other save changes (whether the year is current, its
+// prefix), then the number from the numbers saved so far.
+struct Plan {
+    bool currentYear = true;
+    QString prefix; // the current year's
+};
+Plan plan(Connection &connection, const Request &request);
+QString next(Connection &connection, const Request &request, const Plan &plan);
+
 } // namespace Numbering

@@ -1,6 +1,7 @@
 #include "settlementwriter.h"
 
 #include "allocation.h"
+#include "documentlocks.h"
 #include "history.h"
 #include "numbering.h"
 #include "schema.h"
@@ -30,14 +31,22 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     // A key of its own when the caller keeps none to ask by.
     const QString key = draft.actionKey.isEmpty() ? History::newActionKey() : draft.actionKey;
     const bool history = Schema::hasHistory(m_c);
+    // Where the database allows it, the documents a save spends are guarded by
+    // their own rows and a new settlement takes its id and number last, so that
+    // desks of one company queue only while one of them is numbered. Elsewhere
+    // saves of one company queue for the whole save.
+    const bool guarded = Schema::numbersLast(m_c);
+    const bool numberLast = guarded && !draft.edit;
+    const Numbering::Request numbering {draft.companyId, draft.financialYear,
+        draft.departmentChosen.value_or(0), draft.sessionDepartment};
     Transaction transaction(m_c);
     QList<SettlementDetail> before;
     std::optional<History::Outcome> earlier;
     inRoutine("cmdOk_Click ", [&] {
-        // One save per company at a time.
-        const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
-        if (!lock.sql.isEmpty())
-            m_c.scalar(lock.sql, lock.params);
+        if (!guarded)
+            lockCompany(draft.companyId);
+        else if (draft.edit)
+            DocumentLocks::settlement(m_c, draft.companyId, draft.settlementId);
         // A repeat of an action whose commit was lost on the way back.
         if (history)
             earlier = History::committed(m_c, key);
@@ -47,25 +56,42 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
             before = DetailRows::read(m_c, draft.companyId, draft.settlementId);
             checkUnchangedSinceOpened(draft, before);
         }
+        if (guarded)
+            DocumentLocks::source(m_c, draft.companyId, draft.kind, draft.documentId);
     });
     if (earlier) {
         draft.settlementId = earlier->settlementId;
         draft.settlementNo = earlier->settlementNo;
         return SaveOutcome::SavedEarlier;
     }
-    if (!draft.edit)
+    Numbering::Plan plan;
+    if (numberLast) {
+        inRoutine("UpdateSettlementHeader", [&] {
+            inRoutine("GenerateSettlementNo", [&] { plan = Numbering::plan(m_c, numbering); });
+            // Rows written before the number stand under a key of this session's.
+            draft.settlementId = -m_c.scalar(m_c.dialect().sessionNumber()).toInt();
+        });
+    } else if (!draft.edit) {
         UpdateSettlementHeader(draft);
+    }
+    const qint32 provisional = draft.settlementId;
     QList<SettlementDetail> after;
     QList<DetailRows::ShareChange> changes;
     inRoutine("CustomerSettleSave", [&] {
         after = rowsAfter(draft, before);
         changes = DetailRows::changes(before, after);
     });
+    if (guarded)
+        inRoutine("cmdOk_Click ", [&] { DocumentLocks::invoices(m_c, draft.companyId, changes); });
     const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
-    UpdateSettlementDetail(draft, before, after);
+    // Under the locks, before this save's rows are written: what is open on
+    // its source and invoices apart from it.
     inRoutine("cmdOk_Click ", [&] {
         checkSourceNotOverspent(draft, before, after);
         checkInvoicesNotOverSettled(draft, changes, moved);
+    });
+    UpdateSettlementDetail(draft, before, after);
+    inRoutine("cmdOk_Click ", [&] {
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
@@ -78,10 +104,15 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
                                 .arg(m_c.dialect().localTimestamp()),
                     {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
-        if (history)
-            recordHistory(draft, audit, key, before, after, changes);
-        writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
     });
+    qint64 event = 0;
+    if (history)
+        inRoutine("cmdOk_Click ",
+            [&] { event = recordHistory(draft, audit, key, before, after, changes); });
+    if (numberLast)
+        takeNumber(draft, numbering, plan, provisional, event);
+    inRoutine("cmdOk_Click ",
+        [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
     inRoutine("cmdOk_Click ", [&] {
         try {
@@ -114,7 +145,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     return outcome;
 }
 
-void SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
+qint64 SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
     const QString &actionKey, const QList<SettlementDetail> &before,
     const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes)
 {
@@ -140,7 +171,7 @@ void SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRe
         if (const auto kind = l.kind())
             known.insert({*kind, l.invoiceId, invoiceKindInfo(*kind).headOffice ? 0 : l.shopId},
                 {l.invoiceNo.trimmed(), l.location.trimmed()});
-    History::record(m_c, r, before, changes, known);
+    return History::record(m_c, r, before, changes, known);
 }
 
 QList<SettlementDetail> SettlementWriter::rowsAfter(
@@ -180,32 +211,72 @@ QList<SettlementDetail> SettlementWriter::rowsAfter(
     return after;
 }
 
+void SettlementWriter::lockCompany(qint16 companyId)
+{
+    const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, companyId);
+    if (!lock.sql.isEmpty())
+        m_c.scalar(lock.sql, lock.params);
+}
+
+qint32 SettlementWriter::nextSettlementId(qint16 companyId)
+{
+    return m_c
+        .scalar(QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
+                               "where companyid = ?"),
+            {companyId})
+        .toInt();
+}
+
+void SettlementWriter::insertHeader(const SettlementDraft &draft)
+{
+    const QString column = QLatin1String(sourceKindInfo(draft.kind).column);
+    m_c.execute(
+        QStringLiteral(
+            "insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
+            "departmentid, shopid, %1, Cancelled, financialid) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+            .arg(column),
+        {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
+            draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
+            draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId,
+            draft.financialYear});
+}
+
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 {
     inRoutine("UpdateSettlementHeader", [&] {
-        draft.settlementId =
-            m_c.scalar(
-                   QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
-                                  "where companyid = ?"),
-                   {draft.companyId})
-                .toInt();
+        draft.settlementId = nextSettlementId(draft.companyId);
         inRoutine("GenerateSettlementNo", [&] {
             draft.settlementNo = Numbering::GenerateSettlementNo(m_c,
                 {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0),
                     draft.sessionDepartment});
         });
-        const QString column = QLatin1String(sourceKindInfo(draft.kind).column);
-        m_c.execute(
-            QStringLiteral(
-                "insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
-                "departmentid, shopid, %1, Cancelled, financialid) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
-                .arg(column),
-            {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
-                draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
-                draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId,
-                draft.financialYear});
+        insertHeader(draft);
     });
+}
+
+void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
+    const Numbering::Plan &plan, qint32 provisional, qint64 event)
+{
+    inRoutine("UpdateSettlementHeader", [&] {
+        // From here to the commit the company's numbering is this save's.
+        lockCompany(draft.companyId);
+        draft.settlementId = nextSettlementId(draft.companyId);
+        inRoutine("GenerateSettlementNo",
+            [&] { draft.settlementNo = Numbering::next(m_c, numbering, plan); });
+        insertHeader(draft);
+    });
+    inRoutine("UpdateSettlementDetail", [&] {
+        m_c.execute(QStringLiteral("update CustomerSettlementDetail set CSID = ? "
+                                   "where companyid = ? and CSID = ?"),
+            {draft.settlementId, draft.companyId, provisional});
+    });
+    if (event)
+        inRoutine("cmdOk_Click ", [&] {
+            m_c.execute(QStringLiteral("update customersettlementhistory set csid = ?, csno = ? "
+                                       "where historyid = ?"),
+                {draft.settlementId, draft.settlementNo, event});
+        });
 }
 
 QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
@@ -360,11 +431,12 @@ void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d,
     // Taking less than before never overspends.
     if (d.edit && taken <= total(before))
         return;
-    // Read after this save's own rows are written: what is left on the source
-    // must not go below zero, whatever other desks saved before us.
-    const auto left = Sources::openAmount(
-        m_c, d.kind, d.companyId, d.documentId, d.customerId, d.shopId.value_or(0));
-    if (!left || !Settling::fits(taken, *left + taken))
+    // Read under the source's lock, before this save's rows are written:
+    // what the source holds apart from this settlement, whatever other desks
+    // saved before us.
+    const Money open = Sources::openAmountApartFrom(m_c, d.kind, d.companyId,
+        d.edit ? d.settlementId : 0, d.documentId, d.customerId, d.shopId.value_or(0));
+    if (!Settling::fits(taken, open))
         throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
 }
 
@@ -375,9 +447,12 @@ void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d,
     // Only invoices this save takes more from can have been taken beyond
     // what is open on them: the settlement's share of each after the save.
     QMap<InvoiceKind, QMap<QPair<qint32, qint32>, Money>> taken;
+    QMap<InvoiceRef, Money> shareBefore;
     for (const DetailRows::ShareChange &c : changes)
-        if (c.after > c.before)
+        if (c.after > c.before) {
             taken[c.invoice.kind][{c.invoice.invoiceId, c.invoice.shopId}] = c.after;
+            shareBefore[c.invoice] = c.before;
+        }
     if (taken.isEmpty())
         return;
     QMap<InvoiceRef, QString> numbers;
@@ -414,9 +489,9 @@ void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d,
             }
             continue;
         }
-        // Read after this save's rows are written, under the company's lock:
+        // Read under the invoices' locks, before this save's rows are written:
         // only the invoices it takes more from, however many the customer has
-        // open.
+        // open; what is open on them apart from this settlement.
         QList<qint32> ids;
         for (auto it = kind->cbegin(); it != kind->cend(); ++it)
             if (!ids.contains(it.key().first))
@@ -438,7 +513,8 @@ void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d,
             if (it == kind->constEnd() || rs.field(4).toInt() != d.customerId)
                 continue;
             seen.insert(key);
-            fits({kind.key(), key.first, key.second}, *it, TextForms::toMoney(rs.field(3)),
+            const InvoiceRef i {kind.key(), key.first, key.second};
+            fits(i, *it, TextForms::toMoney(rs.field(3)) + shareBefore.value(i) - *it,
                 rs.field(2).toString().trimmed());
         }
         for (auto it = kind->cbegin(); it != kind->cend(); ++it)

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "detailrows.h"
 #include "invoiceline.h"
+#include "numbering.h"
 #include "refusal.h"
 #include "settledamounts.h"
 
@@ -82,10 +83,17 @@ public:
         const SettlementDraft &draft, const QList<SettlementDetail> &before);
 
 private:
+    void lockCompany(qint16 companyId);
+    qint32 nextSettlementId(qint16 companyId);
+    void insertHeader(const SettlementDraft &draft);
     void UpdateSettlementHeader(SettlementDraft &draft);
+    // Under the company's lock: the id and number, the header, and the rows
+    // written under the provisional id moved to it.
+    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
+        const Numbering::Plan &plan, qint32 provisional, qint64 event);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
         const QList<DetailRows::ShareChange> &changes);
-    void recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
+    qint64 recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
         const QString &actionKey, const QList<SettlementDetail> &before,
         const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes);
     void UpdateSettlementDetail(const SettlementDraft &draft, const QList<SettlementDetail> &before,
