@@ -205,6 +205,12 @@ QStringList snapshot(Connection &c)
         all << t + u':' +
                 dump(c, QStringLiteral("select * from ") + t + QStringLiteral(" order by 1, 2, 3"))
                     .join(u';');
+    // The history changes with everything a save or a cancellation writes.
+    if (Schema::hasHistory(c))
+        for (const char *t : {"customersettlementhistory", "customersettlementhistorydetail"})
+            all << QLatin1String(t) + u':' +
+                    dump(c, QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1String(t)))
+                        .join(u';');
     return all;
 }
 

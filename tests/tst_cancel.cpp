@@ -262,6 +262,8 @@ void TestCancel::faultAtEachStep_data()
         row("first reversal", "update LosAccountsInvoiceHeader", "Dividozoriupdate");
         row("export reversal", "update losexportheader", "Dividozoriupdate");
         row("last reversal", "update losTenantServiceBillHeader", "Dividozoriupdate");
+        row("history event", "insert into customersettlementhistory ", "CmdDelete_Click ");
+        row("history rows", "insert into customersettlementhistorydetail", "CmdDelete_Click ");
         row("audit record", "insert into auserauditing", "CmdDelete_Click ");
         row("commit", "COMMIT", "CmdDelete_Click ");
         row("commit refused by a deferred check", "", "CmdDelete_Click ", "deferred");

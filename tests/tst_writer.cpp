@@ -320,6 +320,24 @@ void TestWriter::faultAtEachWriteStep_data()
                                 << "UpdateSettlementDetail" << 1 << "database";
         *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click "
                              << 1 << "database";
+        *row("history event") << e << false << "insert into customersettlementhistory " << 1
+                              << "cmdOk_Click " << 1 << "database";
+        *row("history rows") << e << false << "insert into customersettlementhistorydetail" << 1
+                             << "cmdOk_Click " << 1 << "database";
+        if (e == u"postgresql") {
+            // Numbered last: the provisional id, the rows moved to the real one.
+            *row("provisional id") << e << false << "select pg_backend_pid()" << 1
+                                   << "UpdateSettlementHeader" << 1 << "database";
+            *row("numbering lock") << e << false << "select pg_advisory_xact_lock" << 1
+                                   << "UpdateSettlementHeader" << 1 << "database";
+            *row("rows moved to the id") << e << false << "update CustomerSettlementDetail set CSID"
+                                         << 1 << "UpdateSettlementDetail" << 1 << "database";
+            *row("history moved to the id")
+                << e << false << "update customersettlementhistory set csid" << 1 << "cmdOk_Click "
+                << 1 << "database";
+            *row("an invoice's row lock") << e << false << "select 1 from LosInvoiceHeader" << 1
+                                          << "cmdOk_Click " << 1 << "database";
+        }
         *row("commit") << e << false << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
         *row("commit refused by a deferred check")
             << e << false << "" << 1 << "cmdOk_Click " << 1 << "deferred";
@@ -335,6 +353,8 @@ void TestWriter::faultAtEachWriteStep_data()
                                      << "CustomerSettleSave" << 1 << "database";
         *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1
                             << "cmdOk_Click " << 1 << "database";
+        *row("edit: history event") << e << true << "insert into customersettlementhistory " << 1
+                                    << "cmdOk_Click " << 1 << "database";
         *row("edit: audit record")
             << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1 << "database";
         *row("edit: commit") << e << true << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
