@@ -455,6 +455,32 @@ void TestEdit::editAndCancelFromTwoProcesses()
                      QStringLiteral(
                          "select ihinvoiceid, ihsettledamount from losinvoiceheader order by 1")),
             settledBefore);
+        // The history tells the same story: every change it records, and they
+        // add up to nothing once cancelled.
+        QStringList story;
+        RecordSet h = c.openRecordSet(
+            QStringLiteral("select e.action, d.invoicetype, d.invoiceid, d.settledbefore, "
+                           "d.settledafter from customersettlementhistory e "
+                           "join customersettlementhistorydetail d on d.historyid = e.historyid "
+                           "where e.companyid = ? and e.csid = ? order by e.historyid, d.lineno"),
+            {DemoData::CompanyId, created.settlementId});
+        for (; !h.eof(); h.moveNext())
+            story << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(h.field(0).toString(), h.field(1).toString(), h.field(2).toString(),
+                             TextForms::toMoney(h.field(3)).toPlainString(),
+                             TextForms::toMoney(h.field(4)).toPlainString());
+        const QStringList created3 {QStringLiteral("N SSERVICE 934 0.0000 10.0000"),
+            QStringLiteral("N SSALES 935 0.0000 20.0000"),
+            QStringLiteral("N UTB 940 0.0000 30.0000")};
+        const QString lastShare =
+            edited == u"saved" ? QStringLiteral("77.0000") : QStringLiteral("20.0000");
+        QStringList expected = created3;
+        if (edited == u"saved")
+            expected << QStringLiteral("E SSALES 935 20.0000 77.0000");
+        expected << QStringLiteral("D SSERVICE 934 10.0000 0.0000")
+                 << QStringLiteral("D SSALES 935 %1 0.0000").arg(lastShare)
+                 << QStringLiteral("D UTB 940 30.0000 0.0000");
+        QCOMPARE(story, expected);
         QCOMPARE(Consistency::check(c).lines(), QStringList());
         return;
     }
