@@ -401,7 +401,7 @@ void TestBrowser::updateEditedRow()
         Browser b(db, 2, 6);
         c.execute(insert, {2, 1, QStringLiteral("N/1"), QDate(2026, 12, 9), 101, QVariant()});
         GStrMasterNewEditFlag = QStringLiteral("N");
-        UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {1}, 1);
+        b.form->UpdateEditedRow(1);
         QCOMPARE(b.grid()->rows(), 2);
         QCOMPARE(b.column(1), QStringList {"N/1"});
         QCOMPARE(b.grid()->textMatrix(1, 0), QStringLiteral("1"));
@@ -409,7 +409,7 @@ void TestBrowser::updateEditedRow()
     Browser b(db);
     c.execute(insert, {1, 10, QStringLiteral("ST/11"), QDate(2026, 12, 9), 2, 102});
     GStrMasterNewEditFlag = QStringLiteral("N");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
+    b.form->UpdateEditedRow(10);
     QCOMPARE(b.grid()->rows(), 10);
     QCOMPARE(b.grid()->row(), 9);
     QCOMPARE(b.grid()->textMatrix(9, 0), QStringLiteral("10"));
@@ -420,7 +420,7 @@ void TestBrowser::updateEditedRow()
     b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
     c.execute(QStringLiteral("update customersettlementheader set cancelled = 1 where csid = 9"));
     GStrMasterNewEditFlag = QStringLiteral("E");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {9}, 9);
+    b.form->UpdateEditedRow(9);
     QCOMPARE(b.grid()->textMatrix(b.rowOf(QStringLiteral("ST/9")), 5), QStringLiteral("Yes"));
     QCOMPARE(b.grid()->rows(), 10);
 }
