@@ -85,14 +85,11 @@ namespace {
 
 // One copy of each text that repeats down a column (a company has far fewer
 // customers than settlements): the last text of each slot of a small table
-// is kept, and an equal text takes its place. A text the driver already
-// shares is kept as it is.
+// is kept, and an equal text takes its place.
 class SharedTexts {
 public:
     QString take(QString text)
     {
-        if (!text.isDetached())
-            return text;
         quint32 h = 2166136261u;
         for (const QChar c : std::as_const(text))
             h = (h ^ c.unicode()) * 16777619u;
