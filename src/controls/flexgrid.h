@@ -34,18 +34,12 @@ public:
     int sortedMode() const { return m_sortedMode; }
 
 protected:
-    // Within a reset or an insertion of columns, as Qt's models do.
+    // Between beginResetModel and endResetModel, or before a view shows the model.
     void setColumnCount(int count) { m_columns = qMax(1, count); }
     // Moves the rows as reorderRows says; the base keeps the views in step.
     virtual void permuteRows(const std::vector<int> &order) = 0;
-    // The rows or the sorted column changed: the order is no longer known.
+    // The rows or the sorted column's texts changed: the order is no longer known.
     void unsorted() { m_sortedColumn = -1, m_sortedMode = 0; }
-    void cellsChanged(int row, int column) // a row's texts, from `column` on
-    {
-        if (column <= m_sortedColumn)
-            unsorted();
-        emit dataChanged(index(row, column), index(row, m_columns - 1), {Qt::DisplayRole});
-    }
 
 private:
     int m_columns = 1;
