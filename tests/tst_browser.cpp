@@ -7,9 +7,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -52,8 +54,61 @@ struct Browser {
                 s += QLatin1Char(letter);
         return s;
     }
+    // The same with History as H.
+    QString commands() const
+    {
+        return enabled() + (button("cmdHistory")->isEnabled() ? QStringLiteral("H") : QString());
+    }
+    template <typename T> T *control(const char *name) const
+    {
+        return form->findChild<T *>(QLatin1String(name));
+    }
+    // Search All on a heading, as the user asks for it: the heading, the box
+    // checked, the text typed and Enter.
+    void searchAll(const QString &heading, const QString &text) const
+    {
+        choose(heading);
+        control<QCheckBox>("chkSearchAll")->setChecked(true);
+        typeSearch(text);
+        QTest::keyClick(control<QLineEdit>("txtsearch"), Qt::Key_Return);
+    }
+    // Chooses the heading to search on with the arrow keys.
+    void choose(const QString &heading) const
+    {
+        auto *box = control<QComboBox>("cboSearch");
+        box->setFocus();
+        const int wanted = box->findText(heading);
+        QVERIFY(wanted >= 0);
+        while (box->currentIndex() != wanted)
+            QTest::keyClick(box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    }
+    // A text typed into the emptied search box: each key searches the grid.
+    void typeSearch(const QString &text) const
+    {
+        auto *box = control<QLineEdit>("txtsearch");
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, text);
+    }
     std::unique_ptr<FrmMaster> form;
 };
+
+// Fills a new entry window as the user would and presses OK: a receipt of a
+// customer, allocated automatically.
+void saveReceipt(QWidget *entry, const QString &customer, const QString &receipt)
+{
+    auto pick = [entry](const char *name, const QString &text) {
+        auto *box = entry->findChild<QComboBox *>(QLatin1String(name));
+        box->setCurrentIndex(box->findText(text, Qt::MatchStartsWith));
+    };
+    auto *department = entry->findChild<QComboBox *>(QStringLiteral("cboDept"));
+    if (department->isEnabled() && department->currentIndex() < 0)
+        department->setCurrentIndex(0);
+    pick("cboCustomer", customer);
+    pick("cboReceipt", receipt);
+    entry->findChild<QRadioButton *>(QStringLiteral("optAuto"))->click();
+    entry->findChild<QPushButton *>(QStringLiteral("cmdOk"))->click();
+}
 
 } // namespace
 
@@ -76,6 +131,16 @@ private slots:
     void doubleClickEditsLiveRowsOnly();
     void enableAfterSave();
     void updateEditedRow();
+    void typedRowsBehindTheTexts_data();
+    void typedRowsBehindTheTexts();
+    void commandsFollowTheCurrentRow_data();
+    void commandsFollowTheCurrentRow();
+    void savedSettlementJoinsWhatTheListTakes_data();
+    void savedSettlementJoinsWhatTheListTakes();
+    void editedRowShowsWhatItNowIs_data();
+    void editedRowShowsWhatItNowIs();
+    void cancelledRowInASearchedList_data();
+    void cancelledRowInASearchedList();
     void gridSettingsAreKept();
     void arrowKeysAsSoonAsTheGridHasTheFocus_data();
     void arrowKeysAsSoonAsTheGridHasTheFocus();
@@ -167,9 +232,12 @@ void TestBrowser::emptyList()
         "insert into ausers (userid, username, usergroupid) values (6, 'north', 1)"));
     Browser b(db, 2, 6);
     QCOMPARE(b.grid()->rows(), 2);
-    QCOMPARE(b.grid()->textMatrix(1, 1), QString());
+    for (int c = 0; c < b.grid()->cols(); ++c)
+        QCOMPARE(b.grid()->textMatrix(1, c), QString());
     QCOMPARE(b.grid()->textMatrix(0, 1), QStringLiteral("Settlment No"));
-    QCOMPARE(b.enabled(), QStringLiteral("NP"));
+    QCOMPARE(b.grid()->row(), 1);
+    QCOMPARE(b.form->currentSettlement(), nullptr);
+    QCOMPARE(b.commands(), QStringLiteral("NP"));
 }
 
 void TestBrowser::rights_data()
@@ -401,7 +469,7 @@ void TestBrowser::updateEditedRow()
         Browser b(db, 2, 6);
         c.execute(insert, {2, 1, QStringLiteral("N/1"), QDate(2026, 12, 9), 101, QVariant()});
         GStrMasterNewEditFlag = QStringLiteral("N");
-        UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {1}, 1);
+        b.form->UpdateEditedRow(1);
         QCOMPARE(b.grid()->rows(), 2);
         QCOMPARE(b.column(1), QStringList {"N/1"});
         QCOMPARE(b.grid()->textMatrix(1, 0), QStringLiteral("1"));
@@ -409,19 +477,21 @@ void TestBrowser::updateEditedRow()
     Browser b(db);
     c.execute(insert, {1, 10, QStringLiteral("ST/11"), QDate(2026, 12, 9), 2, 102});
     GStrMasterNewEditFlag = QStringLiteral("N");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
+    b.form->UpdateEditedRow(10);
     QCOMPARE(b.grid()->rows(), 10);
     QCOMPARE(b.grid()->row(), 9);
     QCOMPARE(b.grid()->textMatrix(9, 0), QStringLiteral("10"));
     QCOMPARE(b.grid()->textMatrix(9, 3), QStringLiteral("RV102"));
     QCOMPARE(b.grid()->textMatrix(9, 4), QStringLiteral("Blue Line Hotels"));
 
-    // Edited: the current row takes the saved values.
-    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/9")));
+    // A listed settlement is found by its id, whichever row is current.
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/10")));
     c.execute(QStringLiteral("update customersettlementheader set cancelled = 1 where csid = 9"));
     GStrMasterNewEditFlag = QStringLiteral("E");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {9}, 9);
+    b.form->UpdateEditedRow(9);
     QCOMPARE(b.grid()->textMatrix(b.rowOf(QStringLiteral("ST/9")), 5), QStringLiteral("Yes"));
+    QCOMPARE(b.grid()->textMatrix(b.rowOf(QStringLiteral("ST/10")), 5), QStringLiteral("No"));
+    QCOMPARE(b.form->currentSettlement()->number, QStringLiteral("ST/10"));
     QCOMPARE(b.grid()->rows(), 10);
 }
 
@@ -547,6 +617,303 @@ void TestBrowser::columnsFillTheGridAtAnyWidth()
     QTRY_COMPARE(widths(), atFirst);
     QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
     QCOMPARE(sum(), grid->viewport()->width());
+}
+
+void TestBrowser::typedRowsBehindTheTexts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("texts"); // columns 0 to 5
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        *row("cancelled, a receipt")
+            << e << "ST/4" << 7 << QDate(2026, 11, 20) << "RV107"
+            << "Granite Builders" << true
+            << QStringList {"7", "ST/4", "20/11/2026", "RV107", "Granite Builders", "Yes"};
+        *row("shop credit note: no source number")
+            << e << "RT/1" << 4 << QDate(2026, 10, 5) << ""
+            << "Blue Line Hotels" << false
+            << QStringList {"4", "RT/1", "05/10/2026", "", "Blue Line Hotels", "No"};
+        *row("credit note") << e << "ST/2" << 3 << QDate(2026, 9, 20) << "CN205"
+                            << "Cedar Pharmacy" << false
+                            << QStringList {
+                                   "3", "ST/2", "20/09/2026", "CN205", "Cedar Pharmacy", "No"};
+        *row("goods return") << e << "ST/3" << 6 << QDate(2026, 11, 2) << "GRN505"
+                             << "Evergreen Farms" << false
+                             << QStringList {
+                                    "6", "ST/3", "02/11/2026", "GRN505", "Evergreen Farms", "No"};
+        *row("special return") << e << "RT/2" << 5 << QDate(2026, 10, 18) << "SPR404"
+                               << "Delta Marine" << false
+                               << QStringList {
+                                      "5", "RT/2", "18/10/2026", "SPR404", "Delta Marine", "No"};
+    }
+}
+
+void TestBrowser::typedRowsBehindTheTexts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, number);
+    QFETCH(int, id);
+    QFETCH(QDate, date);
+    QFETCH(QString, reference);
+    QFETCH(QString, customer);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, texts);
+    TestDatabase db(engine);
+    Browser b(db);
+    QAbstractItemModelTester tester(
+        b.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int r = b.rowOf(number);
+    QVERIFY(r >= 1);
+    b.grid()->selectWholeRow(r);
+    const SettlementList::Row *s = b.form->currentSettlement();
+    QVERIFY(s);
+    QCOMPARE(s->id, id);
+    QCOMPARE(s->number, number);
+    QCOMPARE(s->date, date);
+    QCOMPARE(s->reference, reference);
+    QCOMPARE(s->customer, customer);
+    QCOMPARE(s->cancelled, cancelled);
+    QStringList shown;
+    for (int c = 0; c < 6; ++c)
+        shown << b.grid()->textMatrix(r, c);
+    QCOMPARE(shown, texts);
+    // The view reads the same texts, and the tool tip too.
+    const QModelIndex cell = b.grid()->model()->index(r - 1, FrmMaster::ColDate);
+    QCOMPARE(cell.data().toString(), texts[FrmMaster::ColDate]);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), texts[FrmMaster::ColDate]);
+    // Out of the grid: nothing.
+    QCOMPARE(b.grid()->textMatrix(r, 6), QString());
+    QCOMPARE(b.grid()->textMatrix(b.grid()->rows(), 1), QString());
+}
+
+void TestBrowser::commandsFollowTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("number"); // the row made current
+    QTest::addColumn<QString>("commands"); // N, E, D, P, H
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        *row("live") << e << "NEDP"
+                     << "ST/10"
+                     << "NEDPH";
+        *row("cancelled: History still") << e << "NEDP"
+                                         << "ST/4"
+                                         << "NEPH";
+        // The demo freezes the books on 30/06/2026.
+        *row("frozen") << e << "NEDP"
+                       << "ST/1"
+                       << "NEPH";
+        *row("no preview: no History") << e << "NED"
+                                       << "ST/4"
+                                       << "NE";
+        *row("delete only, on a live row") << e << "d"
+                                           << "ST/9"
+                                           << "D";
+        *row("delete only, on a frozen row") << e << "d"
+                                             << "ST/1"
+                                             << "";
+    }
+}
+
+void TestBrowser::commandsFollowTheCurrentRow()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, rights);
+    QFETCH(QString, number);
+    QFETCH(QString, commands);
+    TestDatabase db(engine);
+    db.connection().execute(
+        QStringLiteral("update auserrights set functionrights = ? where userid = 1 and "
+                       "interfaceid = 5011"),
+        {rights});
+    Browser b(db);
+    // Entering the row by the keys, from the last one.
+    b.grid()->setFocus();
+    while (b.grid()->row() > 1 && b.form->currentSettlement()->number != number)
+        QTest::keyClick(b.grid(), Qt::Key_Up);
+    QCOMPARE(b.form->currentSettlement()->number, number);
+    QCOMPARE(b.commands(), commands);
+    // After a save the commands are those of the current row again, not every right.
+    for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete", "cmdHistory"})
+        b.button(name)->setEnabled(false);
+    b.form->settlementSaved(b.form->currentSettlement()->id);
+    QCOMPARE(b.commands(), commands);
+}
+
+void TestBrowser::savedSettlementJoinsWhatTheListTakes_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("search"); // Search All on customer names; empty: the window
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("current");
+    for (const QString &e : TestDatabase::engines()) {
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(e + QStringLiteral(": ") + QLatin1String(name)));
+        };
+        const QStringList window {"RT/1", "RT/2", "ST/1", "ST/2", "ST/3", "ST/4", "ST/9", "ST/10"};
+        *row("the window's list") << e << "" << window << (window + QStringList {"ST/11"})
+                                  << "ST/11";
+        *row("a search that takes it")
+            << e << "evergreen" << QStringList {"ST/3"} << QStringList {"ST/3", "ST/11"} << "ST/11";
+        *row("a search that does not") << e << "adriatic" << QStringList {"ST/1", "ST/10"}
+                                       << QStringList {"ST/1", "ST/10"} << "ST/10";
+    }
+}
+
+void TestBrowser::savedSettlementJoinsWhatTheListTakes()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, search);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, current);
+    TestDatabase db(engine);
+    Browser b(db);
+    QAbstractItemModelTester tester(
+        b.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (!search.isEmpty())
+        b.searchAll(QStringLiteral("Customer Name"), search);
+    QCOMPARE(b.column(FrmMaster::ColNumber), before);
+
+    MessageRecorder messages;
+    ModalWatcher windows([](QWidget *w) {
+        if (w->objectName() == u"frmCust")
+            saveReceipt(w, QStringLiteral("Evergreen"), QStringLiteral("RV105"));
+    });
+    b.button("cmdnew")->click();
+    windows.stop();
+    QCOMPARE(windows.seen(), QStringList {"frmCust"});
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(db.connection().scalar(
+                 QStringLiteral("select csno from customersettlementheader where csid = 10")),
+        QVariant(QStringLiteral("ST/11")));
+
+    QCOMPARE(b.column(FrmMaster::ColNumber), after);
+    const SettlementList::Row *s = b.form->currentSettlement();
+    QVERIFY(s);
+    QCOMPARE(s->number, current);
+    QCOMPARE(b.grid()->row(), b.grid()->rows() - 1);
+    QCOMPARE(b.grid()->selectedRowCount(), 1);
+    if (current == u"ST/11") {
+        QCOMPARE(s->id, 10);
+        QCOMPARE(s->date, DemoData::ProcessDate);
+        QCOMPARE(s->reference, QStringLiteral("RV105"));
+        QCOMPARE(s->customer, QStringLiteral("Evergreen Farms"));
+        QVERIFY(!s->cancelled);
+        QCOMPARE(b.grid()->textMatrix(b.grid()->row(), FrmMaster::ColId), QStringLiteral("10"));
+        QCOMPARE(b.grid()->textMatrix(b.grid()->row(), FrmMaster::ColDate),
+            QStringLiteral("10/12/2026"));
+    }
+    QCOMPARE(b.commands(), QStringLiteral("NEDPH"));
+}
+
+void TestBrowser::editedRowShowsWhatItNowIs_data()
+{
+    TestDatabase::addEngineColumn();
+    TestDatabase::addEngineRows();
+}
+
+void TestBrowser::editedRowShowsWhatItNowIs()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Browser b(db);
+    b.searchAll(QStringLiteral("Customer Name"), QStringLiteral("adriatic"));
+    QCOMPARE(b.column(FrmMaster::ColNumber), (QStringList {"ST/1", "ST/10"}));
+    // Found as the user types: the rows sorted by customer.
+    b.typeSearch(QStringLiteral("adr"));
+    QCOMPARE(b.grid()->row(), 1);
+    b.grid()->selectWholeRow(b.rowOf(QStringLiteral("ST/10")));
+
+    // Another desk renames the customer while ST/10 is being edited.
+    std::unique_ptr<Connection> other = db.openAnother();
+    MessageRecorder messages;
+    for (int i = 0; i < 3; ++i)
+        messages.answer(QMessageBox::Yes);
+    bool closed = false;
+    ModalWatcher windows([&](QWidget *w) {
+        if (w->objectName() != u"frmCust")
+            return;
+        other->execute(QStringLiteral("update acustomermaster set customername = 'Aardvark Foods' "
+                                      "where companyid = 1 and customerid = 1"));
+        w->findChild<QPushButton *>(QStringLiteral("cmdOk"))->click();
+        closed = !w->isVisible();
+    });
+    b.button("CmdEdit")->click();
+    windows.stop();
+    QCOMPARE(windows.seen(), QStringList {"frmCust"});
+    QVERIFY2(closed, qPrintable(messages.texts().join(u'|')));
+
+    // The saved row shows what the settlement now is, though the search would
+    // no longer take it; the other row keeps what it showed.
+    QCOMPARE(b.column(FrmMaster::ColNumber), (QStringList {"ST/1", "ST/10"}));
+    QCOMPARE(b.column(FrmMaster::ColCustomer), (QStringList {"Adriatic Foods", "Aardvark Foods"}));
+    QCOMPARE(b.form->currentSettlement()->number, QStringLiteral("ST/10"));
+    QCOMPARE(b.commands(), QStringLiteral("NEDPH"));
+    // The rows are no longer in the order of their customers: the next key sorts them again.
+    b.typeSearch(QStringLiteral("aa"));
+    QCOMPARE(b.form->currentSettlement()->number, QStringLiteral("ST/10"));
+    QCOMPARE(b.grid()->row(), 1);
+}
+
+void TestBrowser::cancelledRowInASearchedList_data()
+{
+    TestDatabase::addEngineColumn();
+    TestDatabase::addEngineRows();
+}
+
+void TestBrowser::cancelledRowInASearchedList()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Browser b(db);
+    b.searchAll(QStringLiteral("Cancelled"), QStringLiteral("no"));
+    const QStringList listed = b.column(FrmMaster::ColNumber);
+    QVERIFY(!listed.contains(QStringLiteral("ST/4")));
+    QVERIFY(listed.contains(QStringLiteral("ST/2")));
+    // Found as the user types: the rows sorted by the flag, all No.
+    b.typeSearch(QStringLiteral("n"));
+    QCOMPARE(b.grid()->row(), 1);
+    const int r = b.rowOf(QStringLiteral("ST/2"));
+    b.grid()->selectWholeRow(r);
+
+    MessageRecorder messages;
+    messages.answer(QMessageBox::Yes);
+    ModalWatcher reason([](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtcanreason")),
+            QStringLiteral("Entered twice"));
+        w->findChild<QPushButton *>(QStringLiteral("cmdok"))->click();
+    });
+    b.button("CmdDelete")->click();
+    reason.stop();
+    QCOMPARE(reason.seen(), QStringList {"frmcancel"});
+
+    // Still listed, though the search would no longer take it, in its place.
+    QCOMPARE(b.column(FrmMaster::ColNumber), listed);
+    QCOMPARE(b.grid()->row(), r);
+    const SettlementList::Row *s = b.form->currentSettlement();
+    QCOMPARE(s->number, QStringLiteral("ST/2"));
+    QVERIFY(s->cancelled);
+    QCOMPARE(b.grid()->textMatrix(r, FrmMaster::ColCancelled), QStringLiteral("Yes"));
+    QCOMPARE(b.grid()->rowForeColor(r), QColor(255, 0, 0));
+    QCOMPARE(b.commands(), QStringLiteral("NEPH"));
+    // The flags are no longer all alike: the next key sorts them again and finds it.
+    b.typeSearch(QStringLiteral("y"));
+    QCOMPARE(b.form->currentSettlement()->number, QStringLiteral("ST/2"));
+    QCOMPARE(b.grid()->row(), b.grid()->rows() - 1);
+    QCOMPARE(b.commands(), QStringLiteral("NEPH"));
 }
 
 QTEST_MAIN(TestBrowser)

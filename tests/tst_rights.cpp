@@ -6,6 +6,8 @@ class TestRights : public QObject {
 private slots:
     void letters_data();
     void letters();
+    void commandStates_data();
+    void commandStates();
     void readsTheUsersRow_data()
     {
         TestDatabase::addEngineColumn();
@@ -48,6 +50,67 @@ void TestRights::letters()
         got += u'P';
     QCOMPARE(got, enabled);
     QVERIFY(!Rights::has(rights, QString()));
+}
+
+void TestRights::commandStates_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("row"); // "blank", "live", "cancelled", or "frozen" (a live row)
+    QTest::addColumn<QString>("enabled"); // of N, E, D, P, H (History)
+    QTest::addColumn<bool>("freezeAsked");
+    QTest::newRow("live row, every right") << "NEDP"
+                                           << "live"
+                                           << "NEDPH" << true;
+    QTest::newRow("frozen row: no Delete") << "NEDP"
+                                           << "frozen"
+                                           << "NEPH" << true;
+    QTest::newRow("cancelled row: no Delete, History still") << "NEDP"
+                                                             << "cancelled"
+                                                             << "NEPH" << false;
+    QTest::newRow("empty list: New and Preview only") << "NEDP"
+                                                      << "blank"
+                                                      << "NP" << false;
+    QTest::newRow("no right to delete: the freeze date not read") << "NEP"
+                                                                  << "live"
+                                                                  << "NEPH" << false;
+    QTest::newRow("no right to preview: no History") << "NED"
+                                                     << "cancelled"
+                                                     << "NE" << false;
+    QTest::newRow("letters in any case") << " de "
+                                         << "live"
+                                         << "ED" << true;
+    QTest::newRow("ADMIN grants none") << "ADMIN"
+                                       << "live"
+                                       << "" << false;
+    QTest::newRow("no rights") << ""
+                               << "blank"
+                               << "" << false;
+}
+
+void TestRights::commandStates()
+{
+    QFETCH(QString, rights);
+    QFETCH(QString, row);
+    QFETCH(QString, enabled);
+    QFETCH(bool, freezeAsked);
+    const QDate freeze(2026, 6, 30);
+    Rights::CurrentRow current;
+    current.listed = row != u"blank";
+    current.cancelled = row == u"cancelled";
+    // The freeze date itself is frozen; the day after is not.
+    current.date = row == u"frozen" ? freeze : freeze.addDays(1);
+    QList<QDate> asked;
+    const Rights::CommandStates s = Rights::commandStates(rights, current, [&](const QDate &d) {
+        asked << d;
+        return d <= freeze;
+    });
+    QString got;
+    for (auto [on, letter] : {std::pair {s.create, u'N'}, {s.edit, u'E'}, {s.remove, u'D'},
+             {s.preview, u'P'}, {s.history, u'H'}})
+        if (on)
+            got += letter;
+    QCOMPARE(got, enabled);
+    QCOMPARE(asked, freezeAsked ? QList<QDate> {current.date} : QList<QDate>());
 }
 
 void TestRights::readsTheUsersRow()

@@ -769,7 +769,7 @@ void TestSearch::savedRowsRefreshAfterSearchAll()
     b.grid()->selectWholeRow(2);
     c.execute(QStringLiteral("update customersettlementheader set cancelled = 1 where csid = 8"));
     GStrMasterNewEditFlag = QStringLiteral("E");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {8}, 8);
+    b.form->UpdateEditedRow(8);
     QCOMPARE(b.grid()->textMatrix(2, FrmMaster::ColCancelled), QStringLiteral("Yes"));
 
     c.execute(
@@ -779,7 +779,7 @@ void TestSearch::savedRowsRefreshAfterSearchAll()
             "101, 0, 3)"),
         {QDate(2026, 12, 9)});
     GStrMasterNewEditFlag = QStringLiteral("N");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {10}, 10);
+    b.form->UpdateEditedRow(10);
     QCOMPARE(b.column(1), (QStringList {"ST/1", "ST/10", "ST/11"}));
     QCOMPARE(b.grid()->textMatrix(3, FrmMaster::ColReference), QStringLiteral("RV101"));
 }

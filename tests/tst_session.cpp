@@ -355,6 +355,19 @@ void TestSession::entryPoints()
 }
 
 namespace {
+
+// Columns without rows: all a grid needs to have its widths saved.
+class EmptyColumns : public FlexGridModel {
+public:
+    explicit EmptyColumns(int columns) { setColumnCount(columns); }
+    int rowCount(const QModelIndex & = {}) const override { return 0; }
+    QString cellText(int, int) const override { return {}; }
+    QColor rowFore(int) const override { return {}; }
+    void setRowFore(int, const QColor &) override { }
+
+protected:
+    void permuteRows(const std::vector<int> &) override { }
+};
 QStringList warningsOf(const std::function<void()> &body)
 {
     static QStringList *seen = nullptr;
@@ -468,9 +481,8 @@ void TestSession::gridWidthsFromTwoWindowsAtOnce()
     QFETCH(QString, engine);
     TestDatabase db(engine);
     std::unique_ptr<Connection> other = db.openAnother();
-    FlexGrid grid;
+    FlexGrid grid(new EmptyColumns(4));
     grid.setObjectName(QStringLiteral("flexMaster"));
-    grid.setCols(4);
     for (int c = 1; c < 4; ++c)
         grid.setColWidth(c, 1500 * c);
     // The user's second browser closes while the first is writing its widths:

@@ -23,7 +23,6 @@ FrmMaster::FrmMaster(QWidget *parent)
     : QDialog(parent)
 {
     buildControls();
-    GFlexMaster = flexMaster;
 }
 
 FrmMaster::~FrmMaster() = default;
@@ -77,11 +76,14 @@ void FrmMaster::Form_Load()
         fraBrowse->layout()->activate();
         {
             HourGlass wait;
-            GridPopulate(browserQuery(adoCon(), GIntCompanyID, GIntDepartmentID, GIntFinancialID,
-                             dtFromDate),
+            SessionValues session;
+            session.companyId = GIntCompanyID;
+            session.departmentId = GIntDepartmentID;
+            session.financialId = GIntFinancialID;
+            GridPopulate(SettlementList::listing(adoCon(), session, dtFromDate),
                 QStringLiteral("CustomerSettlementHeader"), QString());
         }
-        resetCommands();
+        UserRights();
     });
     m_loaded = true;
     emit loaded();

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "connection.h"
+#include "flexgrid.h"
 #include "session.h"
+#include "settlementlist.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QHash>
-#include <QPointer>
 #include <QVariant>
 
 class ClsCommonDb;
 class ClsCommonGen;
-class FlexGrid;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -19,6 +19,38 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+// The browser's settlements as the grid shows them: typed rows, turned into
+// the grid's texts only when a cell is read. An empty list shows one blank row.
+class SettlementGridModel : public FlexGridModel {
+    Q_OBJECT
+public:
+    using FlexGridModel::FlexGridModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QString cellText(int row, int column) const override;
+    QColor rowFore(int row) const override;
+    void setRowFore(int row, const QColor &color) override;
+
+    void reset(std::vector<SettlementList::Row> rows);
+    // The settlement of a model row; nothing for the blank row.
+    const SettlementList::Row *settlement(int row) const;
+    // The model row of a settlement; -1 when it is not listed.
+    int rowOf(qint32 settlementId) const;
+    bool isBlank() const { return m_blank; }
+    void replace(int row, SettlementList::Row settlement);
+    // A new last row, or the blank row filled.
+    void append(SettlementList::Row settlement);
+    // The length of each column's longest text.
+    QList<int> longestTexts() const;
+
+protected:
+    void permuteRows(const std::vector<int> &order) override;
+
+private:
+    std::vector<SettlementList::Row> m_rows;
+    std::vector<QColor> m_fore; // by row, as far as one was set
+    bool m_blank = false;
+};
 
 // The settlement browser: the company's recent settlements and the commands.
 // Its files split by role: layout, the grid, the commands and their rights.
@@ -38,12 +70,16 @@ public:
     static BoundQuery browserQuery(const Connection &connection, qint16 companyId,
         qint16 departmentId, qint16 financialId, const QDate &fromDate);
 
-    void GridPopulate(const BoundQuery &query, const QString &tableName, const QString &extra);
+    void GridPopulate(
+        const SettlementList::Listing &listing, const QString &tableName, const QString &extra);
     void NameGrid(const QString &tableName, QList<int> &longest);
     void GridRowColor();
     void UserRights();
     bool fnUserRights(const QString &letter);
     void DiableEnableControls(bool state);
+    // Shows a saved or cancelled settlement again: a listed one in its row,
+    // a new one as a new row when the list's own filter takes it.
+    void UpdateEditedRow(qint32 settlementId);
 
     void flexMaster_EnterCell();
     void flexMaster_SelChange();
@@ -72,6 +108,8 @@ public:
     void connectSearchBar();
 
     FlexGrid *grid() const { return flexMaster; }
+    // The current row's settlement; nothing on the empty list's blank row.
+    const SettlementList::Row *currentSettlement() const;
     QString rights() const { return strRights; }
     QDate fromDate() const { return dtFromDate; }
     bool isGridLoading() const { return blnGridLoading; }
@@ -95,17 +133,16 @@ private:
     void buildControls();
     QString currentCell(int column) const;
     bool currentRowCancelled() const;
-    // The commands as the rights and the current row allow, after the grid is filled.
-    void resetCommands();
+    // Every command's state from the rights and the current row: the one
+    // place that enables or disables them.
+    void setCommandStates();
     // Delete's steps after the question: the cancellation, then the buttons
     // and the selection of row r.
     void cancelCurrent();
     void resetAfterDelete(int r);
-    // History is there for every listed settlement, cancelled ones too, to
-    // a user who may preview.
-    void historyCommandState();
 
     QGroupBox *fraBrowse;
+    SettlementGridModel *m_rows;
     FlexGrid *flexMaster;
     QPushButton *cmdnew, *CmdEdit, *CmdDelete, *cmdpreview, *cmdHistory, *CmdClose;
     QLabel *lblsearch;
@@ -117,7 +154,10 @@ private:
     ClsCommonDb *objDb = nullptr;
     ClsCommonGen *objGen = nullptr;
     QString strRights;
+    bool m_rightsRead = false; // the user has a rights row
     QDate dtFromDate;
+    // What the grid lists, so a saved settlement is asked of the same filter.
+    SettlementList::Listing m_listing;
     bool blnGridLoading = false;
     bool m_loaded = false;
     QString m_helpFile;
@@ -127,10 +167,3 @@ private:
     QString m_cancelKey;
     qint32 m_cancelKeyFor = 0;
 };
-
-namespace BasDiviDozori {
-// The browser's grid, refreshed in place after a save or a cancellation.
-inline QPointer<FlexGrid> GFlexMaster;
-// Refreshes the browser row of a saved or cancelled settlement.
-void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId);
-} // namespace BasDiviDozori

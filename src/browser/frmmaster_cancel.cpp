@@ -25,17 +25,17 @@ void FrmMaster::CmdDelete_Click()
 {
     const int r = flexMaster->row();
     trapErrors(FormName, QStringLiteral("CmdDelete_Click "), [&] {
-        const QDate date = TextForms::fromDateText(currentCell(ColDate));
-        if (date.isValid() && IsFrozenDate(date)) {
+        const SettlementList::Row *settlement = currentSettlement();
+        if (settlement && settlement->date.isValid() && IsFrozenDate(settlement->date)) {
             MessageBoxes::show(this,
                 QStringLiteral("This entry cannot be deleted because the date ") +
                     QStringLiteral("is before account freeze date"));
             return;
         }
-        if (!currentRowCancelled() &&
+        if (settlement && !settlement->cancelled &&
             MessageBoxes::show(this,
                 QStringLiteral("Are you sure you want to delete the entry - '") +
-                    currentCell(ColNumber) + QStringLiteral("' ?"),
+                    settlement->number + QStringLiteral("' ?"),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical,
                 QMessageBox::No) == QMessageBox::Yes) {
             {
@@ -51,7 +51,11 @@ void FrmMaster::CmdDelete_Click()
 
 void FrmMaster::cancelCurrent()
 {
-    const qint32 id = currentCell(ColId).toInt();
+    const SettlementList::Row *settlement = currentSettlement();
+    if (!settlement)
+        return;
+    const qint32 id = settlement->id;
+    const QString number = settlement->number;
     const AuditRecord audit = AuditRecordOf(this);
     // One key for every try at cancelling this settlement until one ends:
     // a try whose commit was lost is asked about, never made twice.
@@ -91,30 +95,20 @@ void FrmMaster::cancelCurrent()
         MessageBoxes::show(this,
             QStringLiteral("The connection to the database was lost while cancelling, but "
                            "settlement %1 was cancelled.")
-                .arg(currentCell(ColNumber)));
+                .arg(number));
     GStrMasterNewEditFlag = QStringLiteral("E");
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {id}, id);
+    UpdateEditedRow(id);
     flexMaster->setRowForeColor(flexMaster->row(), Red);
 }
 
 void FrmMaster::resetAfterDelete(int r)
 {
-    if (flexMaster->textMatrix(1, 1).isEmpty()) {
-        CmdEdit->setEnabled(false);
-        CmdDelete->setEnabled(false);
-    } else {
-        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
-        CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
-    }
-    if (currentRowCancelled())
-        CmdDelete->setEnabled(false);
-    if (r >= 1 && r < flexMaster->rows()) {
+    const bool listed = r >= 1 && r < flexMaster->rows();
+    if (listed)
         flexMaster->selectWholeRow(r);
-        flexMaster_EnterCell();
+    flexMaster_EnterCell();
+    if (listed)
         flexMaster_SelChange();
-        if (currentRowCancelled())
-            CmdDelete->setEnabled(false);
-    }
 }
 
 void FrmMaster::CmdEdit_Click()

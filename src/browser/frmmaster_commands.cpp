@@ -19,22 +19,31 @@ const QString FormName = QStringLiteral("FrmMaster");
 void FrmMaster::UserRights()
 {
     trapErrors(FormName, QStringLiteral("UserRights"), [&] {
-        const auto read = Rights::read(adoCon(), GIntUserID);
-        if (!read)
-            return;
-        strRights = *read;
-        cmdnew->setEnabled(fnUserRights(QStringLiteral("N")));
-        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
-        CmdDelete->setEnabled(fnUserRights(QStringLiteral("D")));
-        cmdpreview->setEnabled(fnUserRights(QStringLiteral("P")));
+        // Without a rights row the rights stay as they were, and Preview keeps its state.
+        if (const auto read = Rights::read(adoCon(), GIntUserID)) {
+            strRights = *read;
+            m_rightsRead = true;
+        }
+        setCommandStates();
     });
-    historyCommandState();
 }
 
-void FrmMaster::historyCommandState()
+void FrmMaster::setCommandStates()
 {
-    cmdHistory->setEnabled(fnUserRights(QStringLiteral("P")) && flexMaster->rows() >= 2 &&
-        !currentCell(ColNumber).isEmpty());
+    Rights::CurrentRow row;
+    if (const SettlementList::Row *settlement = currentSettlement()) {
+        row.listed = true;
+        row.cancelled = settlement->cancelled;
+        row.date = settlement->date;
+    }
+    const Rights::CommandStates states =
+        Rights::commandStates(strRights, row, [](const QDate &date) { return IsFrozenDate(date); });
+    cmdnew->setEnabled(states.create);
+    CmdEdit->setEnabled(states.edit);
+    CmdDelete->setEnabled(states.remove);
+    cmdHistory->setEnabled(states.history);
+    if (m_rightsRead)
+        cmdpreview->setEnabled(states.preview);
 }
 
 bool FrmMaster::fnUserRights(const QString &letter)
@@ -46,12 +55,16 @@ bool FrmMaster::fnUserRights(const QString &letter)
 void FrmMaster::DiableEnableControls(bool state)
 {
     trapErrors(FormName, QStringLiteral("DiableEnableControls"), [&] {
+        if (state) {
+            setCommandStates();
+            return;
+        }
         if (fnUserRights(QStringLiteral("D")))
-            CmdDelete->setEnabled(state);
+            CmdDelete->setEnabled(false);
         if (fnUserRights(QStringLiteral("E")))
-            CmdEdit->setEnabled(state);
+            CmdEdit->setEnabled(false);
         if (fnUserRights(QStringLiteral("N")))
-            cmdnew->setEnabled(state);
+            cmdnew->setEnabled(false);
     });
 }
 
@@ -59,26 +72,14 @@ void FrmMaster::flexMaster_EnterCell()
 {
     if (blnGridLoading)
         return;
-    trapErrors(FormName, QStringLiteral("flexMaster_EnterCell"), [&] {
-        historyCommandState();
-        if (currentRowCancelled()) {
-            CmdDelete->setEnabled(false);
-            return;
-        }
-        CmdEdit->setEnabled(fnUserRights(QStringLiteral("E")));
-        bool frozen = false;
-        if (fnUserRights(QStringLiteral("D"))) {
-            const QDate date = TextForms::fromDateText(currentCell(ColDate));
-            frozen = date.isValid() && IsFrozenDate(date);
-        }
-        CmdDelete->setEnabled(Rights::mayDelete(strRights, false, frozen));
-    });
+    trapErrors(FormName, QStringLiteral("flexMaster_EnterCell"), [&] { setCommandStates(); });
 }
 
 void FrmMaster::flexMaster_DblClick()
 {
     trapErrors(FormName, QStringLiteral("flexMaster_DblClick"), [&] {
-        if (CmdEdit->isEnabled() && currentCell(ColCancelled) == u"No")
+        const SettlementList::Row *settlement = currentSettlement();
+        if (CmdEdit->isEnabled() && settlement && !settlement->cancelled)
             CmdEdit_Click();
     });
 }
@@ -104,17 +105,4 @@ void FrmMaster::cmdNew_Click()
 void FrmMaster::cmdClose_Click()
 {
     trapErrors(FormName, QStringLiteral("cmdClose_Click"), [&] { close(); });
-}
-
-void FrmMaster::resetCommands()
-{
-    UserRights();
-    flexMaster_EnterCell();
-    if (flexMaster->textMatrix(1, ColNumber).isEmpty()) {
-        CmdEdit->setEnabled(false);
-        CmdDelete->setEnabled(false);
-    }
-    if (currentRowCancelled())
-        CmdDelete->setEnabled(false);
-    historyCommandState();
 }

@@ -2,14 +2,15 @@
 
 #include "basdividozori.h"
 #include "flexgrid.h"
-#include "rights.h"
 #include "settlementlist.h"
 #include "suitecomponents.h"
+#include "textforms.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QPushButton>
+#include <algorithm>
+#include <optional>
 
 using namespace BasDiviDozori;
 
@@ -21,31 +22,22 @@ const QColor SeveralRowsText(0, 255, 255);
 constexpr int TwipsPerCharacter = 130;
 } // namespace
 
-void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, const QString &)
+void FrmMaster::GridPopulate(
+    const SettlementList::Listing &listing, const QString &tableName, const QString &)
 {
     blnGridLoading = true;
     trapErrors(FormName, QStringLiteral("GridPopulate "), [&] {
         GStrGridTable = tableName;
-        GStrGridSQL = query.sql;
-        GGridSQLParams = query.params;
-        flexMaster->clearGrid();
-        flexMaster->setRows(2);
+        GStrGridSQL = listing.statement().sql;
+        m_listing = listing;
+        m_rows->clearHeadings();
+        m_rows->reset({});
         flexMaster->setColWidth(ColId, 0);
 
         QElapsedTimer painted;
         painted.start();
-        QList<int> longest;
-        QList<FlexGridModel::Row> rows;
-        const int fields = SettlementList::fetchEach(
-            adoCon(), query,
-            [&](QStringList &&cells) {
-                if (longest.size() < cells.size())
-                    longest.resize(cells.size(), 0);
-                for (int i = 0; i < cells.size(); ++i)
-                    longest[i] = qMax(longest[i], int(cells[i].size()));
-                rows.append({std::move(cells), {}});
-            },
-            [&painted] {
+        std::vector<SettlementList::Row> rows =
+            SettlementList::fetch(adoCon(), listing.statement(), [&painted] {
                 // Keeps the window painting during a long fill; input waits until
                 // the grid is complete. A fill that is over in a blink yields nothing.
                 if (painted.elapsed() < 40)
@@ -53,13 +45,8 @@ void FrmMaster::GridPopulate(const BoundQuery &query, const QString &tableName, 
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 painted.restart();
             });
-        longest.resize(fields, 0);
-        if (rows.isEmpty()) {
-            FlexGridModel::Row empty;
-            empty.cells.resize(fields);
-            rows.append(empty);
-        }
-        flexMaster->gridModel()->reset(fields, std::move(rows));
+        m_rows->reset(std::move(rows));
+        QList<int> longest = m_rows->longestTexts();
         flexMaster->setColWidth(ColId, 0);
         NameGrid(tableName, longest);
         flexMaster->setColWidth(ColId, 0);
@@ -79,7 +66,7 @@ void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
         int listed = 0;
         for (int i = 1; i <= headings.size() && i < flexMaster->cols(); ++i) {
             const QString &heading = headings[i - 1];
-            flexMaster->setTextMatrix(0, i, heading);
+            flexMaster->setHeading(i, heading);
             cboColNames->addItem(heading, i);
             cboSearch->addItem(heading, i);
             if (longest.size() <= i)
@@ -111,14 +98,19 @@ void FrmMaster::NameGrid(const QString &tableName, QList<int> &longest)
 void FrmMaster::GridRowColor()
 {
     trapErrors(FormName, QStringLiteral("GridRowColor"), [&] {
-        const Rights::Commands allowed = Rights::commands(strRights);
-        cmdnew->setEnabled(allowed.create);
-        CmdEdit->setEnabled(allowed.edit);
-        CmdDelete->setEnabled(Rights::mayDelete(strRights, currentRowCancelled(), false));
-        for (int r = 1; r < flexMaster->rows(); ++r)
-            if (flexMaster->textMatrix(r, ColCancelled) == u"Yes")
-                flexMaster->setRowForeColor(r, Red);
+        setCommandStates();
+        for (int r = 0; r < m_rows->rowCount(); ++r) {
+            const SettlementList::Row *settlement = m_rows->settlement(r);
+            if (settlement && settlement->cancelled)
+                m_rows->setRowFore(r, Red);
+        }
     });
+}
+
+const SettlementList::Row *FrmMaster::currentSettlement() const
+{
+    const int r = flexMaster->row();
+    return r >= 1 ? m_rows->settlement(r - 1) : nullptr;
 }
 
 QString FrmMaster::currentCell(int column) const
@@ -128,7 +120,8 @@ QString FrmMaster::currentCell(int column) const
 
 bool FrmMaster::currentRowCancelled() const
 {
-    return currentCell(ColCancelled) == u"Yes";
+    const SettlementList::Row *settlement = currentSettlement();
+    return settlement && settlement->cancelled;
 }
 
 void FrmMaster::flexMaster_SelChange()
@@ -153,48 +146,179 @@ void FrmMaster::flexMaster_SelChange()
 
 void FrmMaster::settlementSaved(qint32 settlementId)
 {
+    UpdateEditedRow(settlementId);
     DiableEnableControls(true);
-    UpdateEditedRow(QStringLiteral("cs.CSID = ?"), {settlementId}, settlementId);
-    // The first settlement of an empty list fills its row in place.
-    historyCommandState();
 }
 
-namespace BasDiviDozori {
-
-void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId)
+void FrmMaster::UpdateEditedRow(qint32 settlementId)
 {
     trapErrors(QStringLiteral("BasDiviDozori"), QStringLiteral("UpdateEditedRow"), [&] {
-        FlexGrid *grid = GFlexMaster;
-        if (!grid)
+        if (m_listing.selection.isEmpty())
             return;
-        const int c = grid->cols();
-        const bool listed = GStrMasterNewEditFlag == u"E";
-        // A new settlement joins the list when the list's own filter takes it;
-        // a listed one shows what it now is, though the filter that listed it
-        // (a Search All on "No", say) would no longer take it.
-        const SettlementList::Rows found = SettlementList::fetch(adoCon(),
-            listed ? SettlementList::settlementRow(GIntCompanyID, settlementId)
-                   : SettlementList::narrowed({GStrGridSQL, GGridSQLParams}, condition, params));
-        if (found.rows.isEmpty())
+        // A listed settlement shows what it now is, though the filter that
+        // listed it (a Search All on "No", say) would no longer take it; a
+        // new one joins the list when the list's own filter takes it.
+        const int listed = m_rows->rowOf(settlementId);
+        std::optional<SettlementList::Row> row = SettlementList::fetchOne(adoCon(),
+            listed >= 0 ? SettlementList::settlementRow(GIntCompanyID, settlementId)
+                        : m_listing.settlement(settlementId));
+        if (!row)
             return;
-        const QStringList &row = found.rows.first();
-        const int fields = qMin(c, found.fields);
-        if (!listed) {
-            if (grid->textMatrix(1, 0).isEmpty() && grid->rows() == 2) {
-                for (int i = 0; i < fields; ++i)
-                    grid->setTextMatrix(1, i, row[i]);
-            } else {
-                QStringList cells {QString::number(settlementId)};
-                for (int i = 1; i < fields; ++i)
-                    cells << row[i];
-                grid->addItem(cells.join(u'\t'));
-                grid->selectWholeRow(grid->rows() - 1);
-            }
-        } else if (grid->row() >= 1) {
-            for (int i = 1; i < fields; ++i)
-                grid->setTextMatrix(grid->row(), i, row[i]);
+        if (listed >= 0) {
+            m_rows->replace(listed, std::move(*row));
+        } else if (m_rows->isBlank()) {
+            // The first settlement of an empty list fills its blank row.
+            m_rows->append(std::move(*row));
+        } else {
+            m_rows->append(std::move(*row));
+            flexMaster->selectWholeRow(flexMaster->rows() - 1);
         }
     });
 }
 
-} // namespace BasDiviDozori
+namespace {
+
+// A settlement's cell as the grid shows it.
+QString cellOf(const SettlementList::Row &s, int column)
+{
+    switch (column) {
+    case SettlementList::Id: return QString::number(s.id);
+    case SettlementList::Number: return s.number;
+    case SettlementList::Date: return TextForms::date(s.date);
+    case SettlementList::Reference: return s.reference;
+    case SettlementList::Customer: return s.customer;
+    case SettlementList::Cancelled:
+        return s.cancelled ? QStringLiteral("Yes") : QStringLiteral("No");
+    default: return {};
+    }
+}
+
+} // namespace
+
+int SettlementGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_blank ? 1 : int(m_rows.size());
+}
+
+const SettlementList::Row *SettlementGridModel::settlement(int row) const
+{
+    return !m_blank && row >= 0 && row < int(m_rows.size()) ? &m_rows[size_t(row)] : nullptr;
+}
+
+QString SettlementGridModel::cellText(int row, int column) const
+{
+    const SettlementList::Row *s = settlement(row);
+    return s ? cellOf(*s, column) : QString();
+}
+
+QColor SettlementGridModel::rowFore(int row) const
+{
+    return row >= 0 && row < int(m_fore.size()) ? m_fore[size_t(row)] : QColor();
+}
+
+void SettlementGridModel::setRowFore(int row, const QColor &color)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    // Most rows keep the grid's colour: none is kept until one is set.
+    if (m_fore.size() < size_t(rowCount()))
+        m_fore.resize(size_t(rowCount()));
+    m_fore[size_t(row)] = color;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+}
+
+void SettlementGridModel::reset(std::vector<SettlementList::Row> rows)
+{
+    beginResetModel();
+    m_blank = rows.empty();
+    m_rows = std::move(rows);
+    m_fore.clear();
+    setColumnCount(SettlementList::ColumnCount);
+    unsorted();
+    endResetModel();
+}
+
+int SettlementGridModel::rowOf(qint32 settlementId) const
+{
+    if (m_blank)
+        return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == settlementId)
+            return int(i);
+    return -1;
+}
+
+void SettlementGridModel::replace(int row, SettlementList::Row settlement)
+{
+    SettlementList::Row &r = m_rows[size_t(row)];
+    // Still sorted when the sorted column's text stays.
+    if (sortedColumn() >= 0 && cellOf(r, sortedColumn()) != cellOf(settlement, sortedColumn()))
+        unsorted();
+    r = std::move(settlement);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void SettlementGridModel::append(SettlementList::Row settlement)
+{
+    unsorted();
+    if (m_blank) {
+        m_blank = false;
+        m_rows.push_back(std::move(settlement));
+        emit dataChanged(index(0, 0), index(0, columnCount() - 1), {Qt::DisplayRole});
+        return;
+    }
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.push_back(std::move(settlement));
+    endInsertRows();
+}
+
+void SettlementGridModel::permuteRows(const std::vector<int> &order)
+{
+    if (m_blank)
+        return;
+    std::vector<SettlementList::Row> rows;
+    rows.reserve(m_rows.size());
+    for (int from : order)
+        rows.push_back(std::move(m_rows[size_t(from)]));
+    m_rows = std::move(rows);
+    if (!m_fore.empty()) {
+        m_fore.resize(order.size());
+        std::vector<QColor> fore(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            fore[i] = m_fore[size_t(order[i])];
+        m_fore = std::move(fore);
+    }
+}
+
+QList<int> SettlementGridModel::longestTexts() const
+{
+    QList<int> longest(SettlementList::ColumnCount, 0);
+    if (m_blank || m_rows.empty())
+        return longest;
+    auto grow = [&](int column, qsizetype length) {
+        longest[column] = qMax(longest[column], int(length));
+    };
+    // Ids, dates and flags are longest at one of their ends: a few texts
+    // made, not one a row.
+    SettlementList::Row lowest = m_rows.front(), highest = lowest;
+    for (const SettlementList::Row &r : m_rows) {
+        grow(SettlementList::Number, r.number.size());
+        grow(SettlementList::Reference, r.reference.size());
+        grow(SettlementList::Customer, r.customer.size());
+        lowest.id = qMin(lowest.id, r.id);
+        highest.id = qMax(highest.id, r.id);
+        if (r.date.isValid()) {
+            lowest.date = lowest.date.isValid() ? qMin(lowest.date, r.date) : r.date;
+            highest.date = highest.date.isValid() ? qMax(highest.date, r.date) : r.date;
+        }
+        lowest.cancelled = lowest.cancelled && r.cancelled;
+        highest.cancelled = highest.cancelled || r.cancelled;
+    }
+    for (const SettlementList::Row *end : {&lowest, &highest})
+        for (int column : {SettlementList::Id, SettlementList::Date, SettlementList::Cancelled})
+            grow(column, cellOf(*end, column).size());
+    return longest;
+}

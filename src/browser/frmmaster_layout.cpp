@@ -46,7 +46,8 @@ void FrmMaster::buildControls()
     chkSearchAll->setToolTip(QStringLiteral("Shortcut: Alt+A"));
     lblsearch->setBuddy(cboColNames);
 
-    flexMaster = new FlexGrid(fraBrowse);
+    m_rows = new SettlementGridModel(this);
+    flexMaster = new FlexGrid(m_rows, fraBrowse);
     flexMaster->setObjectName(QStringLiteral("flexMaster"));
 
     auto *search = new QHBoxLayout;

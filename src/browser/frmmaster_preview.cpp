@@ -16,18 +16,18 @@ void FrmMaster::cmdPreview_Click()
 {
     trapErrors(QStringLiteral("FrmMaster"), QStringLiteral("cmdPreview_Click"), [&] {
         HourGlass wait;
-        if (flexMaster->rows() < 2 || currentCell(ColNumber).isEmpty())
+        const SettlementList::Row *settlement = currentSettlement();
+        if (!settlement)
             return;
-        const qint32 settlementId =
-            qint32(TextForms::read(currentCell(ColId)).units() / Money::Scale);
-        ReportPreview::previewSettlement(this, ReportContext::fromSession(), settlementId);
+        ReportPreview::previewSettlement(this, ReportContext::fromSession(), settlement->id);
     });
 }
 
 void FrmMaster::cmdHistory_Click()
 {
     trapErrors(QStringLiteral("FrmMaster"), QStringLiteral("cmdHistory_Click"), [&] {
-        if (!cmdHistory->isEnabled() || flexMaster->rows() < 2 || currentCell(ColNumber).isEmpty())
+        const SettlementList::Row *settlement = currentSettlement();
+        if (!cmdHistory->isEnabled() || !settlement)
             return;
         if (!Schema::hasHistory(BasDiviDozori::adoCon())) {
             MessageBoxes::show(this, HistoryView::upgradeNeeded());
@@ -36,7 +36,7 @@ void FrmMaster::cmdHistory_Click()
         frmHistory history(this);
         {
             HourGlass wait;
-            history.load(currentCell(ColId).toInt());
+            history.load(settlement->id);
         }
         history.exec();
     });

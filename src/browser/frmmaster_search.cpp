@@ -186,14 +186,14 @@ void FrmMaster::SearchTheWordFromTable()
         request.fromDate = dtFromDate;
         request.heading = cboSearch->currentText();
         request.text = txtsearch->text();
-        const std::optional<BoundQuery> query = Search::searchAllQuery(adoCon(), request);
-        if (!query)
+        const std::optional<SettlementList::Listing> listing = Search::searchAll(adoCon(), request);
+        if (!listing)
             return;
         GStrGridTable = QStringLiteral("CustomerSettlementHeader");
-        GridPopulate(*query, GStrGridTable, QString());
+        GridPopulate(*listing, GStrGridTable, QString());
         sortGrid(ColId, int(Search::SortMode::GenericAscending));
         // The current row stays the last one, as the fill left it: the highest id.
         flexMaster->selectWholeRow(flexMaster->rows() - 1);
-        resetCommands();
+        UserRights();
     });
 }

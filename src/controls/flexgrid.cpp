@@ -7,11 +7,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-int FlexGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
 int FlexGridModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_columns;
@@ -21,11 +16,13 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Row &r = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return r.cells.value(index.column());
-    case Qt::ForegroundRole: return r.fore.isValid() ? QVariant(r.fore) : QVariant();
+    case Qt::ToolTipRole: return cellText(index.row(), index.column());
+    case Qt::ForegroundRole: {
+        const QColor fore = rowFore(index.row());
+        return fore.isValid() ? QVariant(fore) : QVariant();
+    }
     case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignTop);
     default: return {};
     }
@@ -40,71 +37,6 @@ QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-void FlexGridModel::reset(int columns, QList<Row> rows)
-{
-    beginResetModel();
-    m_columns = qMax(1, columns);
-    m_rows = std::move(rows);
-    unsorted();
-    endResetModel();
-}
-
-void FlexGridModel::resizeRows(int count)
-{
-    const int old = int(m_rows.size());
-    if (count != old)
-        unsorted();
-    if (count > old) {
-        beginInsertRows({}, old, count - 1);
-        m_rows.resize(count);
-        endInsertRows();
-    } else if (count < old) {
-        beginRemoveRows({}, count, old - 1);
-        m_rows.resize(count);
-        endRemoveRows();
-    }
-}
-
-void FlexGridModel::setColumns(int count)
-{
-    count = qMax(1, count);
-    if (count > m_columns) {
-        beginInsertColumns({}, m_columns, count - 1);
-        m_columns = count;
-        endInsertColumns();
-    } else if (count < m_columns) {
-        beginRemoveColumns({}, count, m_columns - 1);
-        m_columns = count;
-        endRemoveColumns();
-    }
-}
-
-void FlexGridModel::appendRow(Row row)
-{
-    const int at = int(m_rows.size());
-    unsorted();
-    beginInsertRows({}, at, at);
-    m_rows.append(std::move(row));
-    endInsertRows();
-}
-
-void FlexGridModel::setCell(int row, int column, const QString &text)
-{
-    Row &r = m_rows[row];
-    if (r.cells.size() <= column)
-        r.cells.resize(column + 1);
-    r.cells[column] = text;
-    if (column == m_sortedColumn)
-        unsorted();
-    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
-}
-
-void FlexGridModel::setRowFore(int row, const QColor &color)
-{
-    m_rows[row].fore = color;
-    emit dataChanged(index(row, 0), index(row, m_columns - 1), {Qt::ForegroundRole});
-}
-
 void FlexGridModel::setHeading(int column, const QString &text)
 {
     if (m_headings.size() <= column)
@@ -115,16 +47,12 @@ void FlexGridModel::setHeading(int column, const QString &text)
 
 void FlexGridModel::reorderRows(const std::vector<int> &order, int column, int mode)
 {
-    Q_ASSERT(order.size() == size_t(m_rows.size()));
+    Q_ASSERT(order.size() == size_t(rowCount()));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<Row> rows;
-    rows.reserve(m_rows.size());
+    permuteRows(order);
     std::vector<int> moved(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        rows.append(std::move(m_rows[order[i]]));
+    for (size_t i = 0; i < order.size(); ++i)
         moved[order[i]] = int(i);
-    }
-    m_rows = std::move(rows);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -143,10 +71,11 @@ void FlexGridModel::clearHeadings()
         emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
-FlexGrid::FlexGrid(QWidget *parent)
+FlexGrid::FlexGrid(FlexGridModel *model, QWidget *parent)
     : QTableView(parent)
-    , m_model(new FlexGridModel(this))
+    , m_model(model)
 {
+    m_model->setParent(this);
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -167,34 +96,13 @@ FlexGrid::FlexGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_fitted.clear(); });
 }
 
-void FlexGrid::setCols(int cols)
-{
-    m_model->setColumns(cols);
-}
-
 QString FlexGrid::textMatrix(int row, int col) const
 {
     if (row == 0)
         return m_model->heading(col);
-    if (row < 1 || row > m_model->rowCount())
+    if (row < 1 || row > m_model->rowCount() || col < 0 || col >= cols())
         return {};
-    return m_model->row(row - 1).cells.value(col);
-}
-
-void FlexGrid::setTextMatrix(int row, int col, const QString &text)
-{
-    if (row == 0)
-        m_model->setHeading(col, text);
-    else
-        m_model->setCell(row - 1, col, text);
-}
-
-void FlexGrid::addItem(const QString &tabbedText)
-{
-    FlexGridModel::Row row;
-    row.cells = tabbedText.split(u'\t');
-    row.cells.resize(cols());
-    m_model->appendRow(std::move(row));
+    return m_model->cellText(row - 1, col);
 }
 
 void FlexGrid::setRowForeColor(int row, const QColor &color)
@@ -207,7 +115,7 @@ QColor FlexGrid::rowForeColor(int row) const
 {
     if (row < 1 || row > m_model->rowCount())
         return {};
-    return m_model->row(row - 1).fore;
+    return m_model->rowFore(row - 1);
 }
 
 int FlexGrid::row() const
@@ -356,12 +264,6 @@ void FlexGrid::resizeEvent(QResizeEvent *event)
     QTableView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
         fitColumnsTo(event->size().width());
-}
-
-void FlexGrid::clearGrid()
-{
-    m_model->clearHeadings();
-    m_model->reset(1, {});
 }
 
 void FlexGrid::keyPressEvent(QKeyEvent *event)

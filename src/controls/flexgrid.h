@@ -5,29 +5,23 @@
 #include <QTableView>
 #include <vector>
 
-// Rows of text behind the browser grid. Row 0 of the grid vocabulary is the
-// heading row; data row r is model row r - 1.
+// The flex grid's vocabulary over rows that a subclass keeps in its own
+// form: the text of a cell, a text colour per row, headings, and the order
+// the rows were last sorted in. Row 0 of the grid vocabulary is the heading
+// row; data row r is model row r - 1.
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    struct Row {
-        QList<QString> cells;
-        QColor fore; // invalid: the grid's own text colour
-    };
-
     using QAbstractTableModel::QAbstractTableModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void reset(int columns, QList<Row> rows);
-    void resizeRows(int count);
-    void setColumns(int count);
-    void appendRow(Row row);
-    const Row &row(int i) const { return m_rows[i]; }
-    void setCell(int row, int column, const QString &text);
-    void setRowFore(int row, const QColor &color);
+    virtual QString cellText(int row, int column) const = 0;
+    // Invalid: the grid's own text colour.
+    virtual QColor rowFore(int row) const = 0;
+    virtual void setRowFore(int row, const QColor &color) = 0;
+
     void setHeading(int column, const QString &text);
     QString heading(int column) const { return m_headings.value(column); }
     void clearHeadings();
@@ -39,16 +33,20 @@ public:
     int sortedColumn() const { return m_sortedColumn; }
     int sortedMode() const { return m_sortedMode; }
 
+protected:
+    // Between beginResetModel and endResetModel, or before a view shows the model.
+    void setColumnCount(int count) { m_columns = qMax(1, count); }
+    // Moves the rows as reorderRows says; the base keeps the views in step.
+    virtual void permuteRows(const std::vector<int> &order) = 0;
+    // The rows or the sorted column's texts changed: the order is no longer known.
+    void unsorted() { m_sortedColumn = -1, m_sortedMode = 0; }
+
 private:
     int m_columns = 1;
-    QList<Row> m_rows;
     QList<QString> m_headings;
     int m_sortedColumn = -1;
     int m_sortedMode = 0;
-    void unsorted() { m_sortedColumn = -1, m_sortedMode = 0; }
 };
-
-Q_DECLARE_TYPEINFO(FlexGridModel::Row, Q_RELOCATABLE_TYPE);
 
 // The browser grid with the flex grid's vocabulary: rows and columns counted
 // with the heading row, current and top row, cell text and colour, widths in
@@ -60,18 +58,16 @@ public:
     // Pixels of the outline that shows the grid has the focus.
     static constexpr int FocusLine = 2;
 
-    explicit FlexGrid(QWidget *parent = nullptr);
+    // The grid shows the model's rows and keeps it.
+    explicit FlexGrid(FlexGridModel *model, QWidget *parent = nullptr);
     FlexGridModel *gridModel() const { return m_model; }
 
     int rows() const { return m_model->rowCount() + 1; }
-    void setRows(int rows) { m_model->resizeRows(qMax(0, rows - 1)); }
     int cols() const { return m_model->columnCount(); }
-    void setCols(int cols);
 
+    // Row 0 is the heading row.
     QString textMatrix(int row, int col) const;
-    void setTextMatrix(int row, int col, const QString &text);
-    // Tab-separated cell texts, as a new last row.
-    void addItem(const QString &tabbedText);
+    void setHeading(int col, const QString &text) { m_model->setHeading(col, text); }
     void setRowForeColor(int row, const QColor &color);
     QColor rowForeColor(int row) const;
 
@@ -92,8 +88,6 @@ public:
     // what an earlier fit added when the width shrinks; never narrower than
     // set. Runs again by itself whenever the width changes.
     void fitColumns();
-
-    void clearGrid();
 
 signals:
     void enterCell();

@@ -34,7 +34,6 @@ inline QString GStrDepartmentList;
 inline QList<qint32> GDepartmentIds; // the same list as numbers, for bound statements
 inline QString GStrGridTable;
 inline QString GStrGridSQL;
-inline QVariantList GGridSQLParams;
 inline QString GStrMasterNewEditFlag;
 inline QPointer<ClsUserAuditing> GObjUserAuditing;
 inline QPointer<ClsFormcolor> GObjFormColor;

@@ -35,4 +35,18 @@ bool mayDelete(const QString &rights, bool cancelled, bool frozen)
     return !cancelled && !frozen && has(rights, QStringLiteral("D"));
 }
 
+CommandStates commandStates(const QString &rights, const CurrentRow &row,
+    const std::function<bool(const QDate &)> &isFrozen)
+{
+    const Commands granted = commands(rights);
+    CommandStates s;
+    s.create = granted.create;
+    s.preview = granted.preview;
+    s.edit = granted.edit && row.listed;
+    s.history = granted.preview && row.listed;
+    s.remove = granted.remove && row.listed && !row.cancelled &&
+        !(row.date.isValid() && isFrozen && isFrozen(row.date));
+    return s;
+}
+
 } // namespace Rights

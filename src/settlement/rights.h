@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Connection;
@@ -25,5 +27,27 @@ struct Commands {
 Commands commands(const QString &rights);
 // Delete is held back on a cancelled settlement and on one dated on or before the freeze date.
 bool mayDelete(const QString &rights, bool cancelled, bool frozen);
+
+// The browser's current row as its commands see it.
+struct CurrentRow {
+    bool listed = false; // a settlement, not the empty list's blank row
+    bool cancelled = false;
+    QDate date;
+};
+
+struct CommandStates {
+    bool create = false;
+    bool edit = false;
+    bool remove = false;
+    bool preview = false;
+    bool history = false;
+};
+
+// Every browser command for the rights and the current row. Edit, Delete and
+// History need a listed settlement; Delete a live one that is not frozen
+// (`isFrozen` is asked only when that decides); History is there to a user
+// who may preview, for cancelled settlements too.
+CommandStates commandStates(const QString &rights, const CurrentRow &row,
+    const std::function<bool(const QDate &)> &isFrozen);
 
 } // namespace Rights

@@ -170,31 +170,33 @@ QString containsPattern(const QString &text)
     return escaped;
 }
 
-std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request)
+std::optional<SettlementList::Listing> searchAll(
+    const Connection &connection, const Request &request)
 {
-    BoundQuery q;
+    SettlementList::Listing q;
     // The customer comes first: SQLite joins in the written order after a
     // cross join, so a customer's name is tested before the source documents
     // are looked up; PostgreSQL plans the order itself.
-    q.sql = SettlementList::columns() +
+    q.selection = SettlementList::columns() +
         QStringLiteral("from CustomerSettlementHeader cs cross join aCustomerMaster c ") +
         SettlementList::sourceJoins() +
         QStringLiteral("where cs.CompanyID = ? and cs.CustomerID = c.CustomerID "
                        "and c.companyid = cs.companyid and cs.FinancialID = ? ");
     q.params << request.companyId << request.financialId;
     if (request.departmentId != 0) {
-        q.sql += QStringLiteral("and cs.DepartmentID = ? ");
+        q.selection += QStringLiteral("and cs.DepartmentID = ? ");
         q.params << request.departmentId;
     }
     const QString &t = request.text;
     if (t.isEmpty()) {
-        q.sql += QStringLiteral("and cs.CSDate >= ? ");
+        q.selection += QStringLiteral("and cs.CSDate >= ? ");
         q.params << request.fromDate;
     } else {
         const QString pattern = containsPattern(t);
         const QString heading = request.heading.trimmed();
         auto contains = [&](const QString &expression) {
-            q.sql += QStringLiteral("and ") + connection.dialect().containsText(expression) + u' ';
+            q.selection +=
+                QStringLiteral("and ") + connection.dialect().containsText(expression) + u' ';
             q.params << pattern;
         };
         if (heading == u"Settlment No") {
@@ -211,7 +213,7 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
                 any << connection.dialect().containsText(QLatin1String(column));
                 q.params << pattern;
             }
-            q.sql +=
+            q.selection +=
                 QStringLiteral("and (") + any.join(QStringLiteral(" or ")) + QStringLiteral(") ");
         } else if (heading == u"Cancelled") {
             const QString flag = t.trimmed().toUpper();
@@ -221,14 +223,22 @@ std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Req
                 q.params << 0;
             else
                 return std::nullopt;
-            q.sql += QStringLiteral("and cs.cancelled = ? ");
+            q.selection += QStringLiteral("and cs.cancelled = ? ");
         }
     }
     // The highest numbers: longer numbers after shorter ones, then by text.
-    q.sql += QStringLiteral("order by length(cs.CSNo) desc, ") +
+    q.order = QStringLiteral("order by length(cs.CSNo) desc, ") +
         connection.textOrder(QStringLiteral("cs.CSNo")) +
         QStringLiteral(" desc limit %1").arg(MaxSearchRows);
     return q;
+}
+
+std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request)
+{
+    const std::optional<SettlementList::Listing> listing = searchAll(connection, request);
+    if (!listing)
+        return std::nullopt;
+    return listing->statement();
 }
 
 } // namespace Search

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "settlementlist.h"
 
 #include <QDate>
 #include <QString>
@@ -62,9 +63,12 @@ struct Request {
     QString text; // as typed
 };
 
-// The statement for Search All: the company's settlements of the year that
-// match the text in the heading's column, the highest numbers first, at most
+// The list for Search All: the company's settlements of the year that match
+// the text in the heading's column, the highest numbers first, at most
 // MaxSearchRows. Nothing when the text cannot name a cancelled state.
+std::optional<SettlementList::Listing> searchAll(
+    const Connection &connection, const Request &request);
+// Its statement.
 std::optional<BoundQuery> searchAllQuery(const Connection &connection, const Request &request);
 
 // A text for `like` that matches itself only: wildcards and the escape

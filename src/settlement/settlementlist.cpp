@@ -2,7 +2,7 @@
 
 #include "textforms.h"
 
-#include <QRegularExpression>
+#include <array>
 
 namespace SettlementList {
 
@@ -30,24 +30,38 @@ QString sourceJoins()
         "and cs.losdcnid = spi.ihinvoiceid ");
 }
 
+BoundQuery Listing::settlement(qint32 id) const
+{
+    return {selection + QStringLiteral(" and cs.CSID = ?"), params + QVariantList {id}};
+}
+
+Listing listing(const Connection &connection, const SessionValues &s, const QDate &fromDate)
+{
+    Listing l;
+    // The date is asked as a truth value: SQLite then reads the year's
+    // settlements along the number index, in the list's order, instead of
+    // along the date index followed by a sort of every row. PostgreSQL
+    // plans it as the plain comparison.
+    l.selection = columns() + QStringLiteral("from CustomerSettlementHeader cs ") + sourceJoins() +
+        QStringLiteral(", aCustomerMaster c "
+                       "where cs.CompanyID = ? and (cs.CSDate >= ?) = true "
+                       "and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid ");
+    l.params << s.companyId << fromDate;
+    if (s.departmentId != 0) {
+        l.selection += QStringLiteral("and cs.DepartmentID = ? ");
+        l.params << s.departmentId;
+    }
+    l.selection += QStringLiteral("and cs.FinancialID = ?");
+    l.params << s.financialId;
+    // Shorter numbers first, then by text: 9 before 10.
+    l.order = QStringLiteral(" order by length(cs.CSNo), ") +
+        connection.textOrder(QStringLiteral("cs.CSNo"));
+    return l;
+}
+
 BoundQuery query(const Connection &connection, const SessionValues &s, const QDate &fromDate)
 {
-    BoundQuery q;
-    q.sql = columns() + QStringLiteral("from CustomerSettlementHeader cs ") + sourceJoins() +
-        QStringLiteral(", aCustomerMaster c "
-                       "where cs.CompanyID = ? and cs.CSDate >= ? "
-                       "and cs.CustomerID = c.CustomerID and c.companyid = cs.companyid ");
-    q.params << s.companyId << fromDate;
-    if (s.departmentId != 0) {
-        q.sql += QStringLiteral("and cs.DepartmentID = ? ");
-        q.params << s.departmentId;
-    }
-    q.sql += QStringLiteral("and cs.FinancialID = ? ");
-    q.params << s.financialId;
-    // Shorter numbers first, then by text: 9 before 10.
-    q.sql += QStringLiteral("order by length(cs.CSNo), ") +
-        connection.textOrder(QStringLiteral("cs.CSNo"));
-    return q;
+    return listing(connection, s, fromDate).statement();
 }
 
 qint16 previousDays(Connection &c, qint16 companyId)
@@ -67,30 +81,55 @@ qint16 userGroup(Connection &c, qint16 userId)
             .toInt());
 }
 
-int fetchEach(Connection &c, const BoundQuery &q, const std::function<void(QStringList &&)> &row,
-    const std::function<void()> &progress)
+namespace {
+
+// One copy of each text that repeats down a column (a company has far fewer
+// customers than settlements): the last text of each slot of a small table
+// is kept, and an equal text takes its place.
+class SharedTexts {
+public:
+    QString take(QString text)
+    {
+        quint32 h = 2166136261u;
+        for (const QChar c : std::as_const(text))
+            h = (h ^ c.unicode()) * 16777619u;
+        QString &slot = m_slots[h % m_slots.size()];
+        if (slot != text)
+            slot = std::move(text);
+        return slot;
+    }
+
+private:
+    std::array<QString, 512> m_slots;
+};
+
+} // namespace
+
+std::vector<Row> fetch(Connection &c, const BoundQuery &q, const std::function<void()> &progress)
 {
     RecordSet rs = c.openRecordSet(q.sql, q.params);
-    const int fields = rs.fieldCount();
-    int count = 0;
+    std::vector<Row> rows;
+    SharedTexts customers;
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList cells;
-        cells.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            cells.append(i == Date ? rs.dateText(i) : rs.fieldText(i));
-        row(std::move(cells));
-        if (progress && ++count % 100 == 0)
+        Row &row = rows.emplace_back();
+        row.id = rs.field(Id).toInt();
+        row.number = rs.fieldText(Number);
+        row.date = TextForms::toDate(rs.field(Date));
+        row.reference = rs.fieldText(Reference);
+        row.customer = customers.take(rs.fieldText(Customer));
+        row.cancelled = rs.fieldText(Cancelled) == u"Yes";
+        if (progress && rows.size() % 100 == 0)
             progress();
     }
-    return fields;
+    return rows;
 }
 
-Rows fetch(Connection &c, const BoundQuery &q, const std::function<void()> &progress)
+std::optional<Row> fetchOne(Connection &c, const BoundQuery &q)
 {
-    Rows result;
-    result.fields = fetchEach(
-        c, q, [&](QStringList &&cells) { result.rows.append(std::move(cells)); }, progress);
-    return result;
+    std::vector<Row> rows = fetch(c, q);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 QStringList headings(Connection &c, const QString &tableName)
@@ -105,22 +144,6 @@ QStringList headings(Connection &c, const QString &tableName)
     for (; !rs.eof(); rs.moveNext())
         list << rs.field(0).toString().trimmed();
     return list;
-}
-
-BoundQuery narrowed(
-    const BoundQuery &listQuery, const QString &condition, const QVariantList &params)
-{
-    static const QRegularExpression orderBy(
-        QStringLiteral("order\\s+by"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whereWord(
-        QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
-    QString sql = listQuery.sql;
-    const auto match = orderBy.match(sql);
-    if (match.hasMatch())
-        sql = sql.left(match.capturedStart());
-    sql += sql.contains(whereWord) ? QStringLiteral(" and ") : QStringLiteral(" where ");
-    sql += condition;
-    return {sql, listQuery.params + params};
 }
 
 BoundQuery settlementRow(qint16 companyId, qint32 settlementId)
