@@ -1,3 +1,4 @@
+#include "basdividozori.h"
 #include "cancellation.h"
 #include "consistency.h"
 #include "drafts.h"
@@ -168,7 +169,7 @@ void TestHistory::refusedSaveWritesNoEvent()
             SettlementWriter(c).save(ok, Drafts::audit());
             QFAIL("the save went through");
         } catch (const SaveFailure &f) {
-            QCOMPARE(f.routine(), QStringLiteral("cmdOk_Click "));
+            QCOMPARE(BasDiviDozori::StepRoutine(f.step()), QStringLiteral("cmdOk_Click "));
         }
         c.setStatementHook({});
         QCOMPARE(snapshot(c), before);

@@ -1,4 +1,5 @@
 #include "allocation.h"
+#include "basdividozori.h"
 #include "cancellation.h"
 #include "consistency.h"
 #include "drafts.h"
@@ -386,7 +387,7 @@ void TestWriter::faultAtEachWriteStep()
         writer.save(d, Drafts::audit());
         QFAIL("the save went through");
     } catch (const SaveFailure &f) {
-        QCOMPARE(f.routine(), routine);
+        QCOMPARE(BasDiviDozori::StepRoutine(f.step()), routine);
         if (fault == u"database")
             QCOMPARE(f.description(), QStringLiteral("injected fault"));
         else if (fault == u"deferred")

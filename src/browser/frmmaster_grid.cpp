@@ -159,6 +159,11 @@ void FrmMaster::settlementSaved(qint32 settlementId)
     historyCommandState();
 }
 
+void FrmMaster::financialYearChosen(qint16 year)
+{
+    GIntFinancialID = year;
+}
+
 namespace BasDiviDozori {
 
 void UpdateEditedRow(const QString &condition, const QVariantList &params, qint32 settlementId)

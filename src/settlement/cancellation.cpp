@@ -54,7 +54,7 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
     QList<SettlementDetail> rows;
     QList<DetailRows::ShareChange> changes;
     bool earlier = false;
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::Cancel, [&] {
         const BoundQuery lock = c.dialect().lockCompany(InterfaceId, companyId);
         if (!lock.sql.isEmpty())
             c.scalar(lock.sql, lock.params);
@@ -81,8 +81,8 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         return Outcome::CancelledEarlier;
     if (!turned)
         return Outcome::AlreadyCancelled;
-    inRoutine("Dividozoriupdate", [&] { Dividozoriupdate(c, changes); });
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::GiveBack, [&] { Dividozoriupdate(c, changes); });
+    inStep(SaveStep::Cancel, [&] {
         if (history) {
             const auto header = c.openRecordSet(
                 QStringLiteral("select shopid, receiptid, dcnid, losgoodsreturnnoteid, losdcnid, "
@@ -115,7 +115,7 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         writeAudit(c, audit, settlementId, number, QStringLiteral("D"));
     });
     Outcome outcome = Outcome::Cancelled;
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::Cancel, [&] {
         try {
             transaction.commit();
         } catch (const ConnectionLost &lost) {

@@ -33,7 +33,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     Transaction transaction(m_c);
     QList<SettlementDetail> before;
     std::optional<History::Outcome> earlier;
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         // One save per company at a time.
         const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
         if (!lock.sql.isEmpty())
@@ -57,13 +57,13 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         UpdateSettlementHeader(draft);
     QList<SettlementDetail> after;
     QList<DetailRows::ShareChange> changes;
-    inRoutine("CustomerSettleSave", [&] {
+    inStep(SaveStep::SettledAmounts, [&] {
         after = rowsAfter(draft, before);
         changes = DetailRows::changes(before, after);
     });
     const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
     UpdateSettlementDetail(draft, before, after);
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         checkSourceNotOverspent(draft, before, after);
         checkInvoicesNotOverSettled(draft, changes, moved);
         if (draft.edit) {
@@ -83,7 +83,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode);
     });
     SaveOutcome outcome = SaveOutcome::Saved;
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         try {
             transaction.commit();
         } catch (const ConnectionLost &lost) {
@@ -182,14 +182,14 @@ QList<SettlementDetail> SettlementWriter::rowsAfter(
 
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 {
-    inRoutine("UpdateSettlementHeader", [&] {
+    inStep(SaveStep::Header, [&] {
         draft.settlementId =
             m_c.scalar(
                    QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
                                   "where companyid = ?"),
                    {draft.companyId})
                 .toInt();
-        inRoutine("GenerateSettlementNo", [&] {
+        inStep(SaveStep::Numbering, [&] {
             draft.settlementNo = Numbering::GenerateSettlementNo(m_c,
                 {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0),
                     draft.sessionDepartment});
@@ -216,15 +216,15 @@ QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
     // nothing, and an invoice set to zero, or no longer listed, gets back
     // what this settlement had taken from it.
     QMap<InvoiceRef, SettledAmounts::Moved> moved;
-    inRoutine(
-        "CustomerSettleSave", [&] { moved = SettledAmounts::apply(m_c, changes, m_batchRows); });
+    inStep(SaveStep::SettledAmounts,
+        [&] { moved = SettledAmounts::apply(m_c, changes, m_batchRows); });
     return moved;
 }
 
 void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
     const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
-    inRoutine("UpdateSettlementDetail", [&] {
+    inStep(SaveStep::DetailRows, [&] {
         // The saved rows that no line showed are kept as they are.
         QSet<qint16> kept;
         for (const SettlementDetail &a : after)
