@@ -375,13 +375,15 @@ void TestHistoryCli::upgrade()
     QCOMPARE(r.out,
         QStringLiteral("version 2: search indexes on settlement numbers\n"
                        "version 2: settlement history tables\n"
-                       "the database is now at version 2\n"));
-    QCOMPARE(Schema::version(c), 2);
+                       "version 3: views that find a source's settlements through its own index\n"
+                       "version 3: an index for the highest settlement number of a prefix\n"
+                       "the database is now at version 3\n"));
+    QCOMPARE(Schema::version(c), 3);
     QVERIFY(Schema::hasHistory(c));
     const Run again = host({"--database", db.address(), "--upgrade"});
     QCOMPARE(again.status, 0);
     QCOMPARE(
-        again.out, QStringLiteral("The database is already at version 2; nothing was changed.\n"));
+        again.out, QStringLiteral("The database is already at version 3; nothing was changed.\n"));
     // The settlements saved before show as found.
     const Run history = host({"--database", db.address(), "--history", "ST/10"});
     QCOMPARE(history.status, 0);

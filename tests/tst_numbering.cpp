@@ -56,6 +56,21 @@ void TestNumbering::numbering_data()
             << "delete from aprefix; update customersettlementheader set csno = cast(csid as "
                "varchar(10)) where csid < 9"
             << 3 << 1 << 0 << "9";
+        // The longest number is the highest unless it starts with a zero.
+        *row("prefix rule, a longer number with leading zeros, lower")
+            << e << "update customersettlementheader set csno = 'ST/0005' where csid = 4" << 3 << 1
+            << 0 << "ST/11";
+        *row("prefix rule, a longer number with leading zeros, higher")
+            << e << "update customersettlementheader set csno = 'ST/0042' where csid = 4" << 3 << 1
+            << 0 << "ST/43";
+        *row("prefix rule, only numbers with leading zeros")
+            << e
+            << "update customersettlementheader set csno = 'ST/0' || cast(csid + 100 as "
+               "varchar(10)) where csno like 'ST/%'"
+            << 3 << 1 << 0 << "ST/110";
+        *row("prefix rule, a longer number that is no number")
+            << e << "update customersettlementheader set csno = 'ST/12a' where csid = 4" << 3 << 1
+            << 0 << "ST/11";
         *row("prefix rule at its limit")
             << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1
             << 0 << "!";

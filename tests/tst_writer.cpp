@@ -307,7 +307,7 @@ void TestWriter::faultAtEachWriteStep_data()
             << 100 << "database";
         *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
                        << "UpdateSettlementHeader" << 1 << "database";
-        *row("number") << e << false << "select count(*) from afinancialyear" << 1
+        *row("number") << e << false << "select (select count(*) from afinancialyear" << 1
                        << "GenerateSettlementNo" << 1 << "database";
         *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1
                                      << "CustomerSettleSave" << 1 << "database";

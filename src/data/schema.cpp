@@ -11,9 +11,14 @@ const QString VersionTable = QStringLiteral("k2vs5017schema");
 
 bool tableExists(Connection &connection, const QString &table)
 {
+    if (connection.knowsTable(table))
+        return true;
     // A probe that fails would abort a caller's transaction on PostgreSQL.
     const BoundQuery probe = connection.dialect().tableExists(table);
-    return connection.scalar(probe.sql, probe.params).toInt() > 0;
+    const bool there = connection.scalar(probe.sql, probe.params).toInt() > 0;
+    if (there)
+        connection.noteTable(table);
+    return there;
 }
 
 void setVersion(Connection &connection, int version)
@@ -39,6 +44,10 @@ const QList<Step> &steps()
         {2, QStringLiteral("search indexes on settlement numbers"),
             [](const Dialect &d) { return searchIndexes(d, true); }},
         {2, QStringLiteral("settlement history tables"), historyTables},
+        {3, QStringLiteral("views that find a source's settlements through its own index"),
+            sourceViewsAgain},
+        {3, QStringLiteral("an index for the highest settlement number of a prefix"),
+            [](const Dialect &d) { return numberingIndexes(d, true); }},
     };
     return all;
 }
@@ -48,7 +57,7 @@ const QList<Step> &steps()
 QStringList statements(const Dialect &dialect)
 {
     return suiteTables(dialect) + settlementTables(dialect) + searchIndexes(dialect, false) +
-        historyTables(dialect) + views(dialect);
+        numberingIndexes(dialect, false) + historyTables(dialect) + views(dialect);
 }
 
 QStringList statements(bool postgres)

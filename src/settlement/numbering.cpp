@@ -25,28 +25,31 @@ namespace {
     throw SaveRefusal(message);
 }
 
-QString prefixRule(Connection &c, const Request &r)
+QString prefixRule(Connection &c, const Request &r, QString prefix)
 {
-    QString prefix =
-        c.scalar(QStringLiteral(
-                     "select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? and "
-                     "shopid is null "
-                     "and godownid is null and coalesce(departmentid, 0) = ? and financialid = ? "
-                     "order by prefixid limit 1"),
-             {r.companyId, InterfaceId, r.departmentChosen, r.financialYear})
-            .toString();
     if (prefix.isNull())
         prefix = QLatin1String(""); // bound as empty text, not as NULL
     const int n = int(prefix.size());
     // Numbers that start with the prefix and continue with digits only.
     const QString tail = QStringLiteral("substr(CSNo, %1)").arg(n + 1);
     const QString digitsOnly = c.dialect().digitsOnly(tail);
-    const QVariant highest =
-        c.scalar(QStringLiteral("select max(cast(%1 as bigint)) from CustomerSettlementHeader "
-                                "where CompanyID = ? and length(CSNo) > ? and length(CSNo) <= ? "
-                                "and substr(CSNo, 1, ?) = ? and %2")
-                     .arg(tail, digitsOnly),
-            {r.companyId, n, n + 18, n, prefix});
+    const QString numbered = QStringLiteral("from CustomerSettlementHeader where CompanyID = ? "
+                                            "and length(CSNo) > ? and length(CSNo) <= ? "
+                                            "and substr(CSNo, 1, ?) = ? and ") +
+        digitsOnly;
+    const QVariantList params {r.companyId, n, n + 18, n, prefix};
+    // The longest tail, the highest of that length, is the highest number
+    // unless it starts with a zero: found from the company's number index
+    // without reading every settlement.
+    const QString longest =
+        c.scalar(QStringLiteral("select %1 %2 order by length(CSNo) desc, %3 "
+                                "desc limit 1")
+                     .arg(tail, numbered, c.dialect().textOrder(QStringLiteral("CSNo"))),
+             params)
+            .toString();
+    const QVariant highest = longest.startsWith(u'0')
+        ? c.scalar(QStringLiteral("select max(cast(%1 as bigint)) ").arg(tail) + numbered, params)
+        : QVariant(longest.toLongLong());
     const qint64 next = highest.toLongLong() + 1;
     if (next > PrefixLimit)
         refuse(QStringLiteral("Settlement numbers with the prefix \"%1\" have reached %2; "
@@ -93,12 +96,19 @@ QString otherYearRule(Connection &c, const Request &r)
 
 QString GenerateSettlementNo(Connection &c, const Request &r)
 {
-    const bool current =
-        c.scalar(QStringLiteral("select count(*) from afinancialyear where financialid = ? "
-                                "and CurFinancialYear = 1"),
-             {r.financialYear})
-            .toInt() != 0;
-    return current ? prefixRule(c, r) : otherYearRule(c, r);
+    // Whether the year is the current one, and the prefix the current year's
+    // rule would take, in one reading.
+    RecordSet rs = c.openRecordSet(
+        QStringLiteral("select (select count(*) from afinancialyear where financialid = ? "
+                       "and CurFinancialYear = 1), "
+                       "(select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? "
+                       "and shopid is null and godownid is null and coalesce(departmentid, 0) = ? "
+                       "and financialid = ? order by prefixid limit 1)"),
+        {r.financialYear, r.companyId, InterfaceId, r.departmentChosen, r.financialYear});
+    const bool current = rs.field(0).toInt() != 0;
+    const QString prefix = rs.field(1).isNull() ? QString() : rs.field(1).toString();
+    rs.close();
+    return current ? prefixRule(c, r, prefix) : otherYearRule(c, r);
 }
 
 } // namespace Numbering
