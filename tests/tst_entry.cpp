@@ -939,6 +939,8 @@ void TestEntry::savedIntoAnotherYear()
     e.form->cmdOk->click();
     QCOMPARE(messages.texts(), QStringList {OtherYearQuestion});
     QVERIFY(!e.form->isVisible());
+    // The browser works in the settlement's year from now on.
+    QCOMPARE(GIntFinancialID, qint16(4));
     // Year 4 has neither settlements nor a prefix: its numbers start at 1.
     QCOMPARE(e.form->settlementNo(), QStringLiteral("1"));
     QCOMPARE(db.connection()
