@@ -24,6 +24,9 @@
 
 namespace {
 constexpr int Customers = 2000;
+// Rounds of 2,000 new customers each, the two sides timed in turn, first
+// one then the other, so both see the machine alike.
+constexpr int Rounds = 3;
 constexpr int Invoices = 5;
 constexpr int FirstCustomer = 10000;
 const QDate ReceiptDate(2026, 1, 5);
@@ -34,11 +37,11 @@ int invoiceOf(int customer, int i)
     return 900000 + customer * Invoices + i;
 }
 
-void addCustomers(Connection &c)
+void addCustomers(Connection &c, int round)
 {
     Transaction t(c);
     constexpr int Batch = 100;
-    for (int first = 0; first < Customers; first += Batch) {
+    for (int first = round * Customers; first < (round + 1) * Customers; first += Batch) {
         QVariantList customers, groups, receipts, invoices;
         for (int n = first; n < first + Batch; ++n) {
             const int id = FirstCustomer + n;
@@ -88,7 +91,7 @@ SessionValues session()
 }
 
 // The same 2,000 settlements written bare, one transaction each.
-double bare(Connection &c)
+double bare(Connection &c, int round)
 {
     const QString header =
         QStringLiteral("insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, "
@@ -127,8 +130,8 @@ double bare(Connection &c)
     int written = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int n = 0; n < Customers; ++n) {
-        const int csid = firstId + 1 + n;
+    for (int n = round * Customers; n < (round + 1) * Customers; ++n) {
+        const int csid = firstId + 1 + n - round * Customers;
         const QString number = QStringLiteral("ST/%1").arg(csid + 1);
         const int customer = FirstCustomer + n;
         c.beginTrans();
@@ -206,22 +209,35 @@ double ratio(Connection &bareSide, Connection &runSide, const char *engine)
     // The demo's own customers are settled first, so that the run settles
     // the bench's customers only, as the bare side does.
     autoSettle(runSide);
-    addCustomers(bareSide);
-    addCustomers(runSide);
-    const double bareMs = bare(bareSide);
-    QElapsedTimer clock;
-    clock.start();
-    const int done = autoSettle(runSide);
-    const double runMs = double(clock.nsecsElapsed()) / 1e6;
-    if (done != Customers) {
-        std::fprintf(stderr, "the run made %d settlements\n", done);
-        std::exit(1);
+    std::vector<double> ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        addCustomers(bareSide, round);
+        addCustomers(runSide, round);
+        auto run = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            const int done = autoSettle(runSide);
+            if (done != Customers) {
+                std::fprintf(stderr, "the run made %d settlements\n", done);
+                std::exit(1);
+            }
+            return double(clock.nsecsElapsed()) / 1e6;
+        };
+        double bareMs = 0, runMs = 0;
+        if (round % 2 == 0) {
+            bareMs = bare(bareSide, round);
+            runMs = run();
+        } else {
+            runMs = run();
+            bareMs = bare(bareSide, round);
+        }
+        std::printf("# %s, round %d: %d settlements, bare writes %.0f ms, --auto-settle %.0f ms\n",
+            engine, round + 1, Customers, bareMs, runMs);
+        ratios.push_back(runMs / bareMs);
     }
     checkSettled(bareSide, "the bare writes");
     checkSettled(runSide, "the run");
-    std::printf("# %s: %d settlements, bare writes %.0f ms, --auto-settle %.0f ms\n", engine,
-        Customers, bareMs, runMs);
-    return runMs / bareMs;
+    return median(ratios);
 }
 
 } // namespace

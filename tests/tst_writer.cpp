@@ -307,8 +307,8 @@ void TestWriter::faultAtEachWriteStep_data()
             << 100 << "database";
         *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
                        << "UpdateSettlementHeader" << 1 << "database";
-        *row("number") << e << false << "select (select count(*) from afinancialyear" << 1
-                       << "GenerateSettlementNo" << 1 << "database";
+        *row("number") << e << false << "select p.current, p.prefix" << 1 << "GenerateSettlementNo"
+                       << 1 << "database";
         *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1
                                      << "CustomerSettleSave" << 1 << "database";
         *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1
