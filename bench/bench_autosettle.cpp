@@ -1,5 +1,6 @@
 // --auto-settle over 2,000 customers with one receipt and five open invoices
-// each, against writing the same settlements the plainest fast way: per
+// each, in a company of 20,000 settlements, against writing the same
+// settlements the plainest fast way: per
 // settlement one transaction of the header, the detail rows in one
 // multi-row statement, the invoices' settled amounts in one set-based
 // update, the history's event and its rows in one multi-row statement, and
@@ -27,6 +28,7 @@ constexpr int Customers = 2000;
 // Rounds of 2,000 new customers each, the two sides timed in turn, first
 // one then the other, so both see the machine alike.
 constexpr int Rounds = 3;
+constexpr int Existing = 20000;
 constexpr int Invoices = 5;
 constexpr int FirstCustomer = 10000;
 const QDate ReceiptDate(2026, 1, 5);
@@ -202,9 +204,17 @@ void checkSettled(Connection &c, const char *side)
 
 double ratio(Connection &bareSide, Connection &runSide, const char *engine)
 {
+    // A company with a history: 20,000 settlements already, its statistics
+    // gathered where the server keeps them, as its own maintenance would.
+    const bool postgres = runSide.dialect().isPostgres();
+    auto analyse = [&] {
+        if (postgres)
+            for (Connection *c : {&bareSide, &runSide})
+                c->execute(QStringLiteral("analyze"));
+    };
     for (Connection *c : {&bareSide, &runSide}) {
         Schema::create(*c);
-        DemoData::generate(*c);
+        DemoData::generate(*c, {Existing});
     }
     // The demo's own customers are settled first, so that the run settles
     // the bench's customers only, as the bare side does.
@@ -213,6 +223,7 @@ double ratio(Connection &bareSide, Connection &runSide, const char *engine)
     for (int round = 0; round < Rounds; ++round) {
         addCustomers(bareSide, round);
         addCustomers(runSide, round);
+        analyse();
         auto run = [&] {
             QElapsedTimer clock;
             clock.start();

@@ -47,14 +47,20 @@ std::optional<QString> Run::plan(const std::function<bool(const QString &)> &ask
         if (!m_options.customerId || c.id.toInt() == *m_options.customerId)
             customers.insert(c.id.toInt(), c.text);
 
+    // Only the customers with a document to spend have invoices worth reading.
+    QList<OpenDocument> documents = Sources::openDocuments(m_c, m_session, m_options.date);
+    QList<qint32> spending;
+    for (const OpenDocument &d : std::as_const(documents))
+        if (customers.contains(d.customerId) &&
+            (spending.isEmpty() || spending.last() != d.customerId))
+            spending << d.customerId;
     QHash<qint32, QList<OpenInvoice>> invoices;
-    for (OpenInvoice &i : outstandingInvoicesOfAll(m_c, m_session.companyId, m_options.date))
-        if (customers.contains(i.customerId))
-            invoices[i.customerId].append(std::move(i));
+    for (OpenInvoice &i : outstandingInvoicesOf(m_c, m_session.companyId, spending, m_options.date))
+        invoices[i.customerId].append(std::move(i));
 
     // What earlier settlements of the run take is no longer open for later ones.
     QMap<InvoiceKey, Money> taken;
-    for (const OpenDocument &d : Sources::openDocuments(m_c, m_session, m_options.date)) {
+    for (const OpenDocument &d : std::as_const(documents)) {
         if (!customers.contains(d.customerId))
             continue;
         const std::optional<qint32> department =

@@ -28,7 +28,9 @@ struct OpenInvoice {
     InvoiceLine line;
 };
 
-// Every customer's outstanding invoices of the company dated up to
+// The outstanding invoices of these customers of the company dated up to
 // `settlementDate`: per customer in the procedure's order, oldest first.
-QList<OpenInvoice> outstandingInvoicesOfAll(
-    Connection &connection, qint16 companyId, const QDate &settlementDate);
+// Read a few hundred customers a statement, so that what is open is worked
+// out for them only, however many customers the company has.
+QList<OpenInvoice> outstandingInvoicesOf(Connection &connection, qint16 companyId,
+    const QList<qint32> &customerIds, const QDate &settlementDate);
