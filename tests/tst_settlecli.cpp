@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 
@@ -137,6 +138,7 @@ private slots:
     void autoSettle();
     void autoSettleDepartments();
     void autoSettleStopsBetweenTwo();
+    void progressOnATerminalOnly();
 };
 
 void TestSettleCli::argumentsCheckedFirst_data()
@@ -550,6 +552,31 @@ void TestSettleCli::autoSettleStopsBetweenTwo()
     QVERIFY(told < 400);
     QCOMPARE(settlements(c), before + told);
     QVERIFY(Consistency::check(c).clean());
+}
+
+void TestSettleCli::progressOnATerminalOnly()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("util-linux's script, which gives a program a terminal, is not installed");
+    TestDatabase db(QStringLiteral("sqlite"));
+    const QString command = QStringLiteral("'%1' --database '%2' --auto-settle --customer 5")
+                                .arg(QStringLiteral(HOST), db.address());
+    QProcess p;
+    p.setProcessEnvironment(headless());
+    p.start(script, {"-qefc", command, "/dev/null"});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
+    // The count runs on the line below the settlements and is wiped before each.
+    QVERIFY2(terminal.contains(u"4 of 4 settlements"), qPrintable(terminal));
+    QVERIFY(terminal.contains(u"\r\x1b[K"));
+    QVERIFY(terminal.contains(u"Saved 4 settlement(s) of 10 invoice(s), 3815.00 in all"));
+    // Through a pipe only the lines come.
+    TestDatabase again(QStringLiteral("sqlite"));
+    const Run piped = host(again.address(), {"--auto-settle", "--customer", "5"});
+    QCOMPARE(piped.err, QString());
+    QVERIFY(!piped.out.contains(u"\x1b"));
 }
 
 QTEST_MAIN(TestSettleCli)
