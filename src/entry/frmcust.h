@@ -106,7 +106,6 @@ private:
     bool isEdit() const { return m_composer->isEdit(); }
     // The mode as the error reports name it.
     QString context() const { return m_composer->modeLetter(); }
-    void clearList();
     void showSourceAmount();
     void showTotal();
     void sourceClicked(SourceKind kind);
