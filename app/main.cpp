@@ -1,13 +1,8 @@
 // Stands in for the suite's main application: opens the company database,
-// hands the user's context to the component by name and calls Show.
+// hands the user's context to the component by name and calls Show. The work
+// without windows goes through the library's host interface.
 #include "clsdividozori.h"
-#include "connection.h"
-#include "consistency.h"
-#include "demodata.h"
-#include "historycommand.h"
-#include "passwordprompt.h"
-#include "reportcommand.h"
-#include "schema.h"
+#include "hostcommands.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,62 +20,11 @@
 
 namespace {
 
-int create(Connection &connection, bool demo, int scale)
-{
-    if (Schema::exists(connection)) {
-        qCritical("The database already holds the suite's tables; nothing was changed.");
-        return 2;
-    }
-    try {
-        Schema::create(connection);
-        if (demo)
-            DemoData::generate(connection, {scale});
-    } catch (const DbError &e) {
-        qCritical("Creating the database failed: %s", qPrintable(e.description()));
-        return 1;
-    }
-    return 0;
-}
-
-int check(Connection &connection)
-{
-    try {
-        const Consistency::Findings findings = Consistency::check(connection);
-        for (const QString &line : findings.lines())
-            std::printf("%s\n", qPrintable(line));
-        if (findings.clean())
-            std::printf("No differences found.\n");
-        return findings.clean() ? 0 : 1;
-    } catch (const DbError &e) {
-        qCritical("The check could not read the database: %s", qPrintable(e.description()));
-        return 2;
-    }
-}
-
-int upgrade(Connection &connection)
-{
-    try {
-        const QStringList done = Schema::upgrade(connection);
-        for (const QString &line : done)
-            std::printf("%s\n", qPrintable(line));
-        if (done.isEmpty())
-            std::printf("The database is already at version %d; nothing was changed.\n",
-                Schema::CurrentVersion);
-        return 0;
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "The upgrade failed, and nothing of it was kept: %s\n",
-            qPrintable(e.description()));
-        return 1;
-    }
-}
-
 // What --history, --invoice-history and --upgrade were asked to do, checked
 // before the database is opened.
 struct HistoryWork {
-    std::optional<HistoryCommand::HistoryOptions> history;
-    std::optional<HistoryCommand::TrailOptions> trail;
-    bool upgrade = false;
-    bool any() const { return history || trail || upgrade; }
+    std::unique_ptr<HostCommands::Command> command;
+    bool any() const { return command != nullptr; }
 };
 
 // 0 with the work filled in, or the exit status after saying what is wrong.
@@ -89,8 +33,8 @@ int checkHistoryWork(const QCommandLineParser &parser, HistoryWork &work)
     const auto set = [&](const char *name) { return parser.isSet(QLatin1String(name)); };
     const auto value = [&](const char *name) { return parser.value(QLatin1String(name)); };
     int actions = 0;
-    for (const char *name :
-        {"history", "invoice-history", "upgrade", "report", "check", "create-empty", "create-demo"})
+    for (const char *name : {"history", "invoice-history", "upgrade", "report", "check",
+             "create-empty", "create-demo", "settle", "cancel", "auto-settle"})
         actions += set(name) ? 1 : 0;
     const bool ours = set("history") || set("invoice-history") || set("upgrade");
     if (ours && actions > 1) {
@@ -99,37 +43,150 @@ int checkHistoryWork(const QCommandLineParser &parser, HistoryWork &work)
             stderr);
         return 2;
     }
-    work.upgrade = set("upgrade");
-    if (set("history")) {
-        const auto checked = HistoryCommand::check(HistoryCommand::HistoryArguments {
-            value("history"), value("company"), value("financial-year"), value("user"),
-            set("pdf") ? std::optional(value("pdf")) : std::nullopt});
-        if (const QString *wrong = std::get_if<QString>(&checked)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
-            return 2;
-        }
-        work.history = std::get<HistoryCommand::HistoryOptions>(checked);
+    if (set("upgrade"))
+        work.command = HostCommands::upgrade();
+    HostCommands::Checked checked;
+    if (set("history"))
+        checked = HostCommands::history(value("history"), value("company"), value("financial-year"),
+            value("user"), set("pdf") ? std::optional(value("pdf")) : std::nullopt);
+    else if (set("invoice-history"))
+        checked = HostCommands::invoiceHistory(value("invoice-history"),
+            set("shop") ? std::optional(value("shop")) : std::nullopt, value("company"));
+    else
+        return 0;
+    if (const QString *wrong = std::get_if<QString>(&checked)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+        return 2;
     }
-    if (set("invoice-history")) {
-        const auto checked =
-            HistoryCommand::check(HistoryCommand::TrailArguments {value("invoice-history"),
-                set("shop") ? std::optional(value("shop")) : std::nullopt, value("company")});
-        if (const QString *wrong = std::get_if<QString>(&checked)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
-            return 2;
-        }
-        work.trail = std::get<HistoryCommand::TrailOptions>(checked);
-    }
+    work.command = std::move(std::get<std::unique_ptr<HostCommands::Command>>(checked));
     return 0;
 }
 
-int runHistoryWork(Connection &connection, const HistoryWork &work)
+int runHistoryWork(QObject *connection, const HistoryWork &work)
 {
-    if (work.upgrade)
-        return upgrade(connection);
-    if (work.history)
-        return HistoryCommand::run(connection, *work.history);
-    return HistoryCommand::run(connection, *work.trail);
+    return work.command->run(connection);
+}
+
+void addSettlementOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {QStringLiteral("settle"),
+            QStringLiteral("Compose and save one settlement as the entry window does; print its "
+                           "number. Needs --customer and --source.")},
+        {QStringLiteral("customer"),
+            QStringLiteral("Customer of --settle or --auto-settle, by name or id."),
+            QStringLiteral("name-or-id")},
+        {QStringLiteral("settle-department"),
+            QStringLiteral("The settlement's department, by name or id, from the user group's "
+                           "list (--department is the session's)."),
+            QStringLiteral("name-or-id")},
+        {QStringLiteral("source"),
+            QStringLiteral("The document --settle spends: receipt, credit-note, "
+                           "shop-credit-note, special-return or goods-return, a colon and its "
+                           "number, e.g. receipt:RV105."),
+            QStringLiteral("kind:number")},
+        {QStringLiteral("date"),
+            QStringLiteral("Settlement date, yyyy-mm-dd; the process date when not given."),
+            QStringLiteral("date")},
+        {QStringLiteral("invoice"),
+            QStringLiteral("An invoice --settle settles and its amount, e.g. SS935=120.50; "
+                           "may be given again. Without it the source is poured over the "
+                           "oldest invoices first."),
+            QStringLiteral("number=amount")},
+        {QStringLiteral("cancel"),
+            QStringLiteral("Cancel the settlement with this number, as Delete does. Needs "
+                           "--reason."),
+            QStringLiteral("number")},
+        {QStringLiteral("reason"), QStringLiteral("Why --cancel cancels."), QStringLiteral("text")},
+        {QStringLiteral("auto-settle"),
+            QStringLiteral("For every customer (or --customer), settle each open source "
+                           "document, oldest first, over the oldest open invoices; one line "
+                           "per settlement, then a summary. Ctrl+C stops between two.")},
+        {QStringLiteral("dry-run"),
+            QStringLiteral("With --auto-settle: print what would be settled, writing nothing.")},
+    });
+}
+
+HostCommands::Session sessionOf(const QCommandLineParser &parser)
+{
+    const auto value = [&](const char *name) { return parser.value(QLatin1String(name)); };
+    return {value("company"), value("user"), value("department"), value("financial-year"),
+        value("process-date")};
+}
+
+// What --settle, --cancel and --auto-settle were asked to do, checked before
+// the database is opened: 0 with the command made, or the exit status after
+// saying what is wrong.
+int checkSettlementWork(
+    const QCommandLineParser &parser, std::unique_ptr<HostCommands::Command> &command)
+{
+    const auto set = [&](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&](const char *name) { return parser.value(QLatin1String(name)); };
+    const auto optional = [&](const char *name) {
+        return set(name) ? std::optional(value(name)) : std::nullopt;
+    };
+    const bool settle = set("settle"), cancel = set("cancel"), autoSettle = set("auto-settle");
+    int actions = 0;
+    for (const char *name : {"history", "invoice-history", "upgrade", "report", "check",
+             "create-empty", "create-demo", "settle", "cancel", "auto-settle"})
+        actions += set(name) ? 1 : 0;
+    if ((settle || cancel || autoSettle) && actions > 1) {
+        std::fputs("Give one of --settle, --cancel, --auto-settle, --history, --invoice-history, "
+                   "--upgrade, --report, --check and --create-*.\n",
+            stderr);
+        return 2;
+    }
+    // Each option belongs to the commands that read it.
+    const struct {
+        const char *option;
+        bool allowed;
+        const char *commands;
+    } belongs[] = {{"customer", settle || autoSettle, "--settle and --auto-settle"},
+        {"settle-department", settle || autoSettle, "--settle and --auto-settle"},
+        {"date", settle || autoSettle, "--settle and --auto-settle"},
+        {"source", settle, "--settle"}, {"invoice", settle, "--settle"},
+        {"reason", cancel, "--cancel"}, {"dry-run", autoSettle, "--auto-settle"}};
+    for (const auto &b : belongs)
+        if (set(b.option) && !b.allowed) {
+            std::fprintf(stderr, "--%s goes with %s.\n", b.option, b.commands);
+            return 2;
+        }
+    if (set("shop") && (cancel || autoSettle)) {
+        std::fputs("--shop goes with --settle, --report and --invoice-history.\n", stderr);
+        return 2;
+    }
+    const auto needs = [&](const char *what, std::initializer_list<const char *> options) {
+        for (const char *o : options)
+            if (!set(o)) {
+                std::fprintf(stderr, "%s needs --%s.\n", what, o);
+                return false;
+            }
+        return true;
+    };
+    HostCommands::Checked checked;
+    if (settle) {
+        if (!needs("--settle", {"customer", "source"}))
+            return 2;
+        checked = HostCommands::settle(sessionOf(parser),
+            {value("customer"), optional("settle-department"), value("source"), optional("shop"),
+                optional("date"), parser.values(QStringLiteral("invoice"))});
+    } else if (cancel) {
+        if (!needs("--cancel", {"reason"}))
+            return 2;
+        checked = HostCommands::cancel(sessionOf(parser), value("cancel"), value("reason"));
+    } else if (autoSettle) {
+        checked = HostCommands::autoSettle(sessionOf(parser),
+            {optional("customer"), optional("settle-department"), optional("date"),
+                set("dry-run")});
+    } else {
+        return 0;
+    }
+    if (const QString *wrong = std::get_if<QString>(&checked)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+        return 2;
+    }
+    command = std::move(std::get<std::unique_ptr<HostCommands::Command>>(checked));
+    return 0;
 }
 
 // Qt keeps a session's runtime files in XDG_RUNTIME_DIR and warns on every
@@ -150,7 +207,7 @@ std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
 
 // The address of --database; without it, libpq's own defaults when the
 // environment names a service or a database.
-std::optional<DatabaseAddress> addressOf(const QCommandLineParser &parser, const QString &option)
+std::optional<QString> addressOf(const QCommandLineParser &parser, const QString &option)
 {
     if (!parser.isSet(option)) {
         if (qEnvironmentVariableIsEmpty("PGSERVICE") && qEnvironmentVariableIsEmpty("PGDATABASE")) {
@@ -160,14 +217,15 @@ std::optional<DatabaseAddress> addressOf(const QCommandLineParser &parser, const
                 stderr);
             return std::nullopt;
         }
-        return DatabaseAddress::parse(QStringLiteral("postgresql://"));
+        return QStringLiteral("postgresql://");
     }
-    const DatabaseAddress address = DatabaseAddress::parse(parser.value(option));
-    if (!address.isValid()) {
-        std::fprintf(stderr, "%s\n", qPrintable(address.error()));
+    const QString address = parser.value(option);
+    const HostCommands::Address checked = HostCommands::checkAddress(address);
+    if (!checked.valid) {
+        std::fprintf(stderr, "%s\n", qPrintable(checked.error));
         return std::nullopt;
     }
-    if (address.sets("password"))
+    if (checked.carriesPassword)
         std::fputs("Note: a password on the command line can be read by every user of this "
                    "machine (ps). PGPASSWORD, ~/.pgpass or a service file keep it out of sight.\n",
             stderr);
@@ -195,10 +253,10 @@ int run(int argc, char **argv)
         QStringLiteral("Department id, 0 for none."), QStringLiteral("id"), QStringLiteral("0"));
     const QCommandLineOption year(QStringLiteral("financial-year"),
         QStringLiteral("Financial year id."), QStringLiteral("id"),
-        QString::number(DemoData::CurrentYear));
+        HostCommands::demoFinancialYear());
     const QCommandLineOption processDate(QStringLiteral("process-date"),
         QStringLiteral("Process date, yyyy-mm-dd."), QStringLiteral("date"),
-        DemoData::ProcessDate.toString(Qt::ISODate));
+        HostCommands::demoProcessDate());
     const QCommandLineOption caption(QStringLiteral("caption"),
         QStringLiteral("Message box title."), QStringLiteral("text"), QStringLiteral("Varnet"));
     const QCommandLineOption createEmpty(
@@ -237,6 +295,7 @@ int run(int argc, char **argv)
     parser.addOptions({database, company, user, department, year, processDate, caption, createEmpty,
         createDemo, scale, report, reportId, reportShop, pdf, checkOption, history, invoiceHistory,
         upgradeOption});
+    addSettlementOptions(parser);
     // Parsed before any application object exists: help, a bad option and
     // the work without windows must not need a display.
     QStringList arguments;
@@ -258,11 +317,14 @@ int run(int argc, char **argv)
         std::printf("dividozori-host %s\n", k2vs5017Version());
         return 0;
     }
-    const std::optional<DatabaseAddress> address = addressOf(parser, QStringLiteral("database"));
+    const std::optional<QString> address = addressOf(parser, QStringLiteral("database"));
     if (!address)
         return 2;
+    const bool settlementWork = parser.isSet(QStringLiteral("settle")) ||
+        parser.isSet(QStringLiteral("cancel")) || parser.isSet(QStringLiteral("auto-settle"));
     std::unique_ptr<QCoreApplication> app;
     if (parser.isSet(createEmpty) || parser.isSet(createDemo) || parser.isSet(checkOption) ||
+        settlementWork ||
         ((parser.isSet(history) || parser.isSet(invoiceHistory) || parser.isSet(upgradeOption)) &&
             !historyPages)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -271,13 +333,20 @@ int run(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
+        // The session is checked before a window is even thought of.
+        if (const std::optional<QString> wrong =
+                HostCommands::checkSessionForm(sessionOf(parser))) {
+            std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+            return 2;
+        }
         if (qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             std::fputs(
                 "There is no display to open the window on: set DISPLAY, or run ./run from "
                 "a terminal to be offered one over VNC. --create-empty, --create-demo, --check, "
-                "--report, --history, --invoice-history and --upgrade need no display.\n",
+                "--report, --history, --invoice-history, --upgrade, --settle, --cancel and "
+                "--auto-settle need no display.\n",
                 stderr);
             return 1;
         }
@@ -287,34 +356,29 @@ int run(int argc, char **argv)
     HistoryWork historyWork;
     if (const int refused = checkHistoryWork(parser, historyWork))
         return refused;
+    std::unique_ptr<HostCommands::Command> settlementCommand;
+    if (const int refused = checkSettlementWork(parser, settlementCommand))
+        return refused;
     // What a report is given is checked before the database is opened.
-    ReportCommand::Options reportOptions;
+    std::unique_ptr<HostCommands::Command> reportCommand;
     if (parser.isSet(report)) {
         if (!parser.isSet(reportId) || !parser.isSet(pdf)) {
             qCritical("--report needs --id and --pdf.");
             return 2;
         }
-        const auto checked = ReportCommand::check({parser.value(report), parser.value(reportId),
+        auto checked = HostCommands::report(parser.value(report), parser.value(reportId),
             parser.isSet(reportShop) ? std::optional(parser.value(reportShop)) : std::nullopt,
-            parser.value(company), parser.value(user), parser.value(pdf)});
+            parser.value(company), parser.value(user), parser.value(pdf));
         if (const QString *wrong = std::get_if<QString>(&checked)) {
             std::fprintf(stderr, "%s\n", qPrintable(*wrong));
             return 2;
         }
-        reportOptions = std::get<ReportCommand::Options>(checked);
+        reportCommand = std::move(std::get<std::unique_ptr<HostCommands::Command>>(checked));
     }
 
-    if (parser.isSet(createEmpty) || parser.isSet(createDemo)) {
-        Connection target;
-        target.setPasswordPrompt(PasswordPrompt::forThisProgram());
-        QString error;
-        if (!target.open(*address, &error, Connection::OpenMode::Create)) {
-            qCritical(
-                "Cannot open the database %s: %s", qPrintable(address->shown()), qPrintable(error));
-            return 1;
-        }
-        return create(target, parser.isSet(createDemo), parser.value(scale).toInt());
-    }
+    if (parser.isSet(createEmpty) || parser.isSet(createDemo))
+        return HostCommands::createDatabase(
+            *address, parser.isSet(createDemo), parser.value(scale).toInt());
     // The library says why when it cannot: no file, no server, no suite tables.
     std::unique_ptr<QObject> connection(OpenConnection(
         parser.isSet(database) ? parser.value(database).toUtf8().constData() : "postgresql://"));
@@ -322,18 +386,21 @@ int run(int argc, char **argv)
         return 1;
 
     if (parser.isSet(checkOption))
-        return check(*qobject_cast<Connection *>(connection.get()));
+        return HostCommands::check()->run(connection.get());
     if (historyWork.any())
-        return runHistoryWork(*qobject_cast<Connection *>(connection.get()), historyWork);
+        return runHistoryWork(connection.get(), historyWork);
+    if (settlementCommand)
+        return settlementCommand->run(connection.get());
 
-    if (parser.isSet(report))
-        return ReportCommand::writePdf(
-            *qobject_cast<Connection *>(connection.get()), reportOptions);
-    const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
-    if (!date.isValid()) {
-        qCritical("The process date must be written yyyy-mm-dd.");
-        return 1;
+    if (reportCommand)
+        return reportCommand->run(connection.get());
+    // A session the database does not know would open an empty browser.
+    if (const std::optional<QString> wrong =
+            HostCommands::checkSession(connection.get(), sessionOf(parser))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*wrong));
+        return 2;
     }
+    const QDate date = QDate::fromString(parser.value(processDate), Qt::ISODate);
     std::unique_ptr<QObject> component(DllGetClassObject("k2vs5017.clsDiviDozori"));
     component->setProperty("adocon", QVariant::fromValue(connection.get()));
     component->setProperty("strMsgboxCaption", parser.value(caption));
@@ -359,8 +426,6 @@ int main(int argc, char **argv)
     // with its message, never with an abort.
     try {
         return run(argc, argv);
-    } catch (const RuntimeError &e) {
-        std::fprintf(stderr, "dividozori-host: %s\n", qPrintable(e.description()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dividozori-host: %s\n", e.what());
     }

@@ -165,7 +165,7 @@ Figures measure(int documents)
     FrmMaster browser;
     browser.Form_Load();
     GStrMasterNewEditFlag = QStringLiteral("N");
-    frmCust form(&browser);
+    frmCust form(frmCust::Mode::New, 0, &browser);
     form.Form_Load();
     form.show();
     form.cboCustomer->setCurrentIndex(form.cboCustomer->findData(Customer));

@@ -23,8 +23,11 @@ struct Entry {
         browser = std::make_unique<FrmMaster>();
         browser->Form_Load();
         GStrMasterNewEditFlag = mode;
-        form = new frmCust(browser.get());
+        form =
+            new frmCust(mode == u"E" ? frmCust::Mode::Edit : frmCust::Mode::New, 0, browser.get());
         QObject::connect(form, &frmCust::saved, browser.get(), &FrmMaster::settlementSaved);
+        QObject::connect(
+            form, &frmCust::financialYearChosen, browser.get(), &FrmMaster::financialYearChosen);
         form->Form_Load();
         form->show();
         QApplication::setActiveWindow(form);

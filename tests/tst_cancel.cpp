@@ -295,7 +295,7 @@ void TestCancel::faultAtEachStep()
         Cancellation::cancel(c, 1, id, QStringLiteral("reason"), Drafts::audit());
         QFAIL("the cancellation went through");
     } catch (const SaveFailure &f) {
-        QCOMPARE(f.routine(), routine);
+        QCOMPARE(BasDiviDozori::StepRoutine(f.step()), routine);
         if (fault == u"database")
             QCOMPARE(f.description(), QStringLiteral("injected fault"));
         else if (fault == u"deferred")

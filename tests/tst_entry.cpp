@@ -450,10 +450,8 @@ void TestEntry::editModeAmount()
     db.connection().execute(QStringLiteral(
         "insert into customersettlementdetail (companyid, csid, csdetailid, accinvoiceid, shopid, "
         "invoiceamount, settlementamount) values (2, 1, 1, 1, 0, 500, 500)"));
-    // No browser: the entry window is told which settlement it edits.
-    GStrMasterNewEditFlag = QStringLiteral("E");
-    frmCust form;
-    form.setSettlementId(
+    // No browser: the entry window is made for the settlement it edits.
+    frmCust form(frmCust::Mode::Edit,
         db.connection()
             .scalar(QStringLiteral(
                 "select csid from customersettlementheader where companyid = 1 and csno = 'ST/9'"))
@@ -941,6 +939,8 @@ void TestEntry::savedIntoAnotherYear()
     e.form->cmdOk->click();
     QCOMPARE(messages.texts(), QStringList {OtherYearQuestion});
     QVERIFY(!e.form->isVisible());
+    // The browser works in the settlement's year from now on.
+    QCOMPARE(GIntFinancialID, qint16(4));
     // Year 4 has neither settlements nor a prefix: its numbers start at 1.
     QCOMPARE(e.form->settlementNo(), QStringLiteral("1"));
     QCOMPARE(db.connection()

@@ -1,9 +1,12 @@
+#include "basdividozori.h"
 #include "cancellation.h"
 #include "consistency.h"
 #include "drafts.h"
 #include "history.h"
+#include "numbering.h"
 #include "reload.h"
 #include "schema.h"
+#include "sources.h"
 #include "testsupport.h"
 #include "textforms.h"
 
@@ -64,6 +67,8 @@ private slots:
     void repeatedKeyIsNotSavedTwice();
     void upgrade_data() { engines(); }
     void upgrade();
+    void upgradeMakesSourceViewsAgain_data() { engines(); }
+    void upgradeMakesSourceViewsAgain();
     void checkHoldsHistoryAgainstRows_data() { engines(); }
     void checkHoldsHistoryAgainstRows();
 
@@ -168,7 +173,7 @@ void TestHistory::refusedSaveWritesNoEvent()
             SettlementWriter(c).save(ok, Drafts::audit());
             QFAIL("the save went through");
         } catch (const SaveFailure &f) {
-            QCOMPARE(f.routine(), QStringLiteral("cmdOk_Click "));
+            QCOMPARE(BasDiviDozori::StepRoutine(f.step()), QStringLiteral("cmdOk_Click "));
         }
         c.setStatementHook({});
         QCOMPARE(snapshot(c), before);
@@ -250,12 +255,48 @@ void TestHistory::upgrade()
         (QStringList {"version 2: search indexes on settlement numbers",
             "version 2: settlement history tables",
             "version 3: settlement rows checked against their header at the commit",
-            "the database is now at version 3"}));
+            "version 4: views that find a source's settlements through its own index",
+            "version 4: an index for the highest settlement number of a prefix",
+            "the database is now at version 4"}));
     QVERIFY(Schema::hasHistory(c));
-    QCOMPARE(Schema::version(c), 3);
+    QCOMPARE(Schema::version(c), 4);
     QCOMPARE(Schema::upgrade(c), QStringList());
     // What was saved before shows as found.
     QCOMPARE(History::events(c, 1, d.settlementId).first().action, History::Action::Found);
+}
+
+void TestHistory::upgradeMakesSourceViewsAgain()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine);
+    Connection &c = db.connection();
+    // Fjord Logistics' receipt 106 of 2603.50, of which ST/9 took 150.50.
+    auto open = [&] { return Sources::openAmount(c, SourceKind::AdvanceReceipt, 1, 106, 6, 0); };
+    QCOMPARE(open(), Money::parse(u"2453.00"));
+    // A database of version 3 whose receipt view is not this version's (here
+    // one that counts nothing settled), without the numbering index.
+    c.execute(QStringLiteral("update k2vs5017schema set version = 3"));
+    c.execute(QStringLiteral("drop index ix_csh_companyno"));
+    const QString other = QStringLiteral(
+        "view vwadvancepaidreceiptsamounts as select r.companyid, r.customerid, r.receiptid, "
+        "r.advanceamount as rptamt, cast(0 as numeric) as settledamt from receiptvoucherheader r "
+        "where r.cancelled = 0 and r.advanceamount > 0");
+    if (db.isPostgres()) {
+        c.execute(QStringLiteral("create or replace ") + other);
+    } else {
+        c.execute(QStringLiteral("drop view vwadvancepaidreceiptsamounts"));
+        c.execute(QStringLiteral("create ") + other);
+    }
+    QCOMPARE(open(), Money::parse(u"2603.50"));
+    QCOMPARE(Schema::upgrade(c),
+        (QStringList {"version 4: views that find a source's settlements through its own index",
+            "version 4: an index for the highest settlement number of a prefix",
+            "the database is now at version 4"}));
+    QCOMPARE(open(), Money::parse(u"2453.00"));
+    QCOMPARE(Schema::version(c), 4);
+    // Numbering finds the highest number as before.
+    QCOMPARE(Numbering::GenerateSettlementNo(c, {1, DemoData::CurrentYear, 1, 0}),
+        QStringLiteral("ST/11"));
 }
 
 void TestHistory::checkHoldsHistoryAgainstRows()

@@ -376,13 +376,15 @@ void TestHistoryCli::upgrade()
         QStringLiteral("version 2: search indexes on settlement numbers\n"
                        "version 2: settlement history tables\n"
                        "version 3: settlement rows checked against their header at the commit\n"
-                       "the database is now at version 3\n"));
-    QCOMPARE(Schema::version(c), 3);
+                       "version 4: views that find a source's settlements through its own index\n"
+                       "version 4: an index for the highest settlement number of a prefix\n"
+                       "the database is now at version 4\n"));
+    QCOMPARE(Schema::version(c), 4);
     QVERIFY(Schema::hasHistory(c));
     const Run again = host({"--database", db.address(), "--upgrade"});
     QCOMPARE(again.status, 0);
     QCOMPARE(
-        again.out, QStringLiteral("The database is already at version 3; nothing was changed.\n"));
+        again.out, QStringLiteral("The database is already at version 4; nothing was changed.\n"));
     // The settlements saved before show as found.
     const Run history = host({"--database", db.address(), "--history", "ST/10"});
     QCOMPARE(history.status, 0);

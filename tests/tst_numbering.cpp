@@ -1,6 +1,7 @@
 #include "numbering.h"
 #include "refusal.h"
 #include "testsupport.h"
+#include <functional>
 
 class TestNumbering : public QObject {
     Q_OBJECT
@@ -56,6 +57,21 @@ void TestNumbering::numbering_data()
             << "delete from aprefix; update customersettlementheader set csno = cast(csid as "
                "varchar(10)) where csid < 9"
             << 3 << 1 << 0 << "9";
+        // The longest number is the highest unless it starts with a zero.
+        *row("prefix rule, a longer number with leading zeros, lower")
+            << e << "update customersettlementheader set csno = 'ST/0005' where csid = 4" << 3 << 1
+            << 0 << "ST/11";
+        *row("prefix rule, a longer number with leading zeros, higher")
+            << e << "update customersettlementheader set csno = 'ST/0042' where csid = 4" << 3 << 1
+            << 0 << "ST/43";
+        *row("prefix rule, only numbers with leading zeros")
+            << e
+            << "update customersettlementheader set csno = 'ST/0' || cast(csid + 100 as "
+               "varchar(10)) where csno like 'ST/%'"
+            << 3 << 1 << 0 << "ST/110";
+        *row("prefix rule, a longer number that is no number")
+            << e << "update customersettlementheader set csno = 'ST/12a' where csid = 4" << 3 << 1
+            << 0 << "ST/11";
         *row("prefix rule at its limit")
             << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1
             << 0 << "!";
@@ -120,11 +136,21 @@ void TestNumbering::numbering()
     for (const QString &statement : setup.split(u';', Qt::SkipEmptyParts))
         QVERIFY_SQL(db.connection().execute(statement.trimmed()));
     const Numbering::Request request {1, qint16(year), department, qint16(sessionDepartment)};
-    try {
-        QCOMPARE(Numbering::GenerateSettlementNo(db.connection(), request), number);
-    } catch (const SaveRefusal &e) {
-        QCOMPARE(QStringLiteral("!"), number);
-        QVERIFY(!e.message().isEmpty());
+    // Both roads: the number in one go, and in the two steps a save takes
+    // when only the second is made under the numbering lock.
+    const std::function<QString()> roads[] = {
+        [&] { return Numbering::GenerateSettlementNo(db.connection(), request); },
+        [&] {
+            return Numbering::next(
+                db.connection(), request, Numbering::plan(db.connection(), request));
+        }};
+    for (const auto &road : roads) {
+        try {
+            QCOMPARE(road(), number);
+        } catch (const SaveRefusal &e) {
+            QCOMPARE(QStringLiteral("!"), number);
+            QVERIFY(!e.message().isEmpty());
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "allocation.h"
+#include "basdividozori.h"
 #include "cancellation.h"
 #include "consistency.h"
 #include "drafts.h"
@@ -306,8 +307,17 @@ void TestWriter::faultAtEachWriteStep_data()
             << 100 << "database";
         *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
                        << "UpdateSettlementHeader" << 1 << "database";
-        *row("number") << e << false << "select count(*) from afinancialyear" << 1
-                       << "GenerateSettlementNo" << 1 << "database";
+        // On PostgreSQL the number comes in two steps, the second under the
+        // numbering lock.
+        if (e == u"postgresql") {
+            *row("number's prefix") << e << false << "select Prefix from aPrefix" << 1
+                                    << "GenerateSettlementNo" << 1 << "database";
+            *row("number") << e << false << "select (select substr(h.CSNo" << 1
+                           << "GenerateSettlementNo" << 1 << "database";
+        } else {
+            *row("number") << e << false << "select p.current, p.prefix" << 1
+                           << "GenerateSettlementNo" << 1 << "database";
+        }
         *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1
                                      << "CustomerSettleSave" << 1 << "database";
         *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1
@@ -406,7 +416,7 @@ void TestWriter::faultAtEachWriteStep()
         writer.save(d, Drafts::audit());
         QFAIL("the save went through");
     } catch (const SaveFailure &f) {
-        QCOMPARE(f.routine(), routine);
+        QCOMPARE(BasDiviDozori::StepRoutine(f.step()), routine);
         if (fault == u"database")
             QCOMPARE(f.description(), QStringLiteral("injected fault"));
         else if (fault == u"deferred")

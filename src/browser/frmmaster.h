@@ -119,6 +119,9 @@ public:
 public slots:
     // A settlement was saved from the entry window: its row is shown again.
     void settlementSaved(qint32 settlementId);
+    // The entry window files its settlement under this year: the session
+    // works in it from now on, and the searches filter on it.
+    static void financialYearChosen(qint16 year);
 
 signals:
     // The window is loaded and its grid filled.

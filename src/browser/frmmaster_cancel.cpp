@@ -81,7 +81,7 @@ void FrmMaster::cancelCurrent()
         if (failure.number() == DbErrorNumber::IntegrityViolation)
             MessageBoxes::show(this, QStringLiteral("Data in Use"));
         qint32 number = failure.number();
-        ReportError(FormName, GIntUserID, failure.routine(), number, failure.source(),
+        ReportError(FormName, GIntUserID, StepRoutine(failure.step()), number, failure.source(),
             failure.description(), GStrMasterNewEditFlag);
         return;
     }
@@ -117,13 +117,13 @@ void FrmMaster::CmdEdit_Click()
         if (GObjUserAuditing)
             GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
         GStrMasterNewEditFlag = QStringLiteral("E");
-        frmCust entry(this);
+        frmCust entry(frmCust::Mode::Edit, currentCell(ColId).toInt(), this);
         connect(&entry, &frmCust::saved, this, &FrmMaster::settlementSaved);
+        connect(&entry, &frmCust::financialYearChosen, this, &FrmMaster::financialYearChosen);
         {
             // Busy while the window loads, not while the user works in it.
             HourGlass wait;
             entry.Form_Load();
-            entry.setSettlementId(currentCell(ColId).toInt());
             entry.loadSettlement();
         }
         entry.exec();

@@ -90,8 +90,9 @@ void FrmMaster::cmdNew_Click()
         if (GObjUserAuditing)
             GObjUserAuditing->LoggedTime = QDateTime::currentDateTime();
         GStrMasterNewEditFlag = QStringLiteral("N");
-        frmCust entry(this);
+        frmCust entry(frmCust::Mode::New, 0, this);
         connect(&entry, &frmCust::saved, this, &FrmMaster::settlementSaved);
+        connect(&entry, &frmCust::financialYearChosen, this, &FrmMaster::financialYearChosen);
         {
             // Busy while the window loads, not while the user works in it.
             HourGlass wait;

@@ -150,6 +150,11 @@ void FrmMaster::settlementSaved(qint32 settlementId)
     DiableEnableControls(true);
 }
 
+void FrmMaster::financialYearChosen(qint16 year)
+{
+    GIntFinancialID = year;
+}
+
 void FrmMaster::UpdateEditedRow(qint32 settlementId)
 {
     trapErrors(QStringLiteral("BasDiviDozori"), QStringLiteral("UpdateEditedRow"), [&] {

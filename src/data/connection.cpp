@@ -352,6 +352,11 @@ QSqlQuery &Connection::cachedRun(const QString &key, const QString &sql, const Q
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
+    // A table this connection takes away is no longer known to be there.
+    const QStringView statement = QStringView(sql).trimmed();
+    if (statement.startsWith(u"drop", Qt::CaseInsensitive) ||
+        statement.startsWith(u"alter", Qt::CaseInsensitive))
+        m_tables.clear();
     if (m_dialect.isPostgres())
         return run(sql, params)->affected();
     if (params.isEmpty()) {

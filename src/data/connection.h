@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -104,6 +105,12 @@ public:
     // Kept beside dialect().textOrder for the callers that use it.
     QString textOrder(const QString &expression) const { return m_dialect.textOrder(expression); }
 
+    // Tables found on this database: other desks never take one away, so a
+    // table found once is not looked for again until this connection drops
+    // or alters one itself.
+    bool knowsTable(const QString &table) const { return m_tables.contains(table.toLower()); }
+    void noteTable(const QString &table) { m_tables.insert(table.toLower()); }
+
     // Tests inject faults here: it sees every statement before it runs.
     using StatementHook = std::function<void(const QString &sql)>;
     void setStatementHook(StatementHook hook) { m_hook = std::move(hook); }
@@ -129,6 +136,7 @@ private:
     StatementHook m_hook;
     PasswordPrompt m_prompt;
     QHash<QString, QSqlQuery> m_cache; // SQLite's prepared statements
+    QSet<QString> m_tables;
     std::unique_ptr<PgSession> m_pg;
 };
 

@@ -11,9 +11,14 @@ const QString VersionTable = QStringLiteral("k2vs5017schema");
 
 bool tableExists(Connection &connection, const QString &table)
 {
+    if (connection.knowsTable(table))
+        return true;
     // A probe that fails would abort a caller's transaction on PostgreSQL.
     const BoundQuery probe = connection.dialect().tableExists(table);
-    return connection.scalar(probe.sql, probe.params).toInt() > 0;
+    const bool there = connection.scalar(probe.sql, probe.params).toInt() > 0;
+    if (there)
+        connection.noteTable(table);
+    return there;
 }
 
 void setVersion(Connection &connection, int version)
@@ -62,6 +67,10 @@ const QList<Step> &steps()
         {2, QStringLiteral("settlement history tables"), historyTables},
         {3, QStringLiteral("settlement rows checked against their header at the commit"),
             deferredDetailKey},
+        {4, QStringLiteral("views that find a source's settlements through its own index"),
+            sourceViewsAgain},
+        {4, QStringLiteral("an index for the highest settlement number of a prefix"),
+            [](const Dialect &d) { return numberingIndexes(d, true); }},
     };
     return all;
 }
@@ -71,7 +80,7 @@ const QList<Step> &steps()
 QStringList statements(const Dialect &dialect)
 {
     return suiteTables(dialect) + settlementTables(dialect) + searchIndexes(dialect, false) +
-        historyTables(dialect) + views(dialect);
+        numberingIndexes(dialect, false) + historyTables(dialect) + views(dialect);
 }
 
 QStringList statements(bool postgres)

@@ -13,7 +13,7 @@ namespace Schema {
 
 // The version this build writes; a database made by an earlier build holds
 // an older one (1 when it records none) until it is upgraded.
-constexpr int CurrentVersion = 3;
+constexpr int CurrentVersion = 4;
 
 QStringList statements(const Dialect &dialect);
 QStringList statements(bool postgres);

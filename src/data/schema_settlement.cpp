@@ -133,4 +133,14 @@ QStringList searchIndexes(const Dialect &dialect, bool ifMissing)
                        "(companyid, financialid, length(csno), csno)")};
 }
 
+QStringList numberingIndexes(const Dialect &dialect, bool ifMissing)
+{
+    const QString create =
+        ifMissing ? QStringLiteral("create index if not exists") : QStringLiteral("create index");
+    return {create +
+        QStringLiteral(" ix_csh_companyno on customersettlementheader "
+                       "(companyid, length(csno), %1)")
+            .arg(dialect.textOrder(QStringLiteral("csno")))};
+}
+
 } // namespace Schema

@@ -17,26 +17,24 @@ QString column(const char *alias, const char *name)
 
 // Amounts settled by live settlements; rounded to the stored scale so that an
 // equality test never fails on SQLite's doubles.
-QString settledBy(const QString &condition)
-{
-    return QStringLiteral("round(coalesce((select sum(d.settlementamount)\n"
-                          "      from customersettlementheader h join customersettlementdetail d\n"
-                          "        on d.companyid = h.companyid and d.csid = h.csid\n"
-                          "      where h.cancelled = 0 and %1), 0), 4)")
-        .arg(condition);
-}
-
 // What live settlements took from source document `alias`, found through
-// the header column the save fills for its kind.
+// the header column the save fills for its kind: the headers first, by
+// their own index, then their rows, however many the company has.
 QString settledFrom(SourceKind kind, const char *alias)
 {
     const SourceKindInfo &k = sourceKindInfo(kind);
-    QString condition = QStringLiteral("h.companyid = ") + column(alias, k.companyColumn);
+    const QString company = column(alias, k.companyColumn);
+    QString condition = QStringLiteral("h.companyid = ") + company;
     if (k.shopColumn)
         condition += QStringLiteral(" and h.shopid = ") + column(alias, k.shopColumn);
     condition += QStringLiteral(" and h.") + QLatin1String(k.column) + QStringLiteral(" = ") +
         column(alias, k.idColumn);
-    return settledBy(condition);
+    return QStringLiteral("round(coalesce((select sum(d.settlementamount)\n"
+                          "      from customersettlementdetail d\n"
+                          "      where d.companyid = %1 and d.csid in (select h.csid\n"
+                          "        from customersettlementheader h\n"
+                          "        where h.cancelled = 0 and %2)), 0), 4)")
+        .arg(company, condition);
 }
 
 QString amountOf(const InvoiceKindInfo &k)
@@ -170,11 +168,9 @@ QString openAmountsOf(InvoiceKind kind, int invoices)
         parts.join(QStringLiteral(" union all ")) + QStringLiteral(") u");
 }
 
-QStringList views(const Dialect &dialect)
+QStringList sourceViews(const Dialect &)
 {
     QStringList s;
-    s << R"(create view vwfinyearperiod as
-        select financialid, startdate as sdate, enddate as edate from afinancialyear)";
     s << QStringLiteral(R"(create view vwadvancepaidreceiptsamounts as
         select r.companyid, r.customerid, r.receiptid, r.advanceamount as rptamt, %1 as settledamt
         from receiptvoucherheader r
@@ -205,6 +201,31 @@ QStringList views(const Dialect &dialect)
         from losspecialinvoiceheader i
         where i.ihisreturn = 1)")
              .arg(settledFrom(SourceKind::SpecialReturn, "i"));
+    return s;
+}
+
+QStringList sourceViewsAgain(const Dialect &dialect)
+{
+    // PostgreSQL keeps the views that read them; SQLite reads a view's text
+    // only when it is used.
+    QStringList s;
+    for (const QString &create : sourceViews(dialect)) {
+        if (dialect.isPostgres()) {
+            s << QStringLiteral("create or replace") + create.mid(int(qstrlen("create")));
+            continue;
+        }
+        s << QStringLiteral("drop view if exists ") + create.section(u' ', 2, 2);
+        s << create;
+    }
+    return s;
+}
+
+QStringList views(const Dialect &dialect)
+{
+    QStringList s;
+    s << R"(create view vwfinyearperiod as
+        select financialid, startdate as sdate, enddate as edate from afinancialyear)";
+    s << sourceViews(dialect);
     s << totalInvoiceReceiptView();
     s << openInvoicesView();
     // What the reports print.

@@ -1,10 +1,7 @@
 #include "frmcust.h"
 
-#include "allocation.h"
 #include "basdividozori.h"
 #include "frmcust_p.h"
-#include "headerlists.h"
-#include "history.h"
 #include "invoicelist.h"
 #include "messagebox.h"
 #include "suitecomponents.h"
@@ -20,69 +17,72 @@
 using namespace BasDiviDozori;
 using namespace FrmCustPrivate;
 
-frmCust::frmCust(QWidget *parent)
+frmCust::frmCust(Mode mode, qint32 settlementId, QWidget *parent)
     : QDialog(parent)
+    , m_composer(new SettlementComposer(adoCon(), sessionValues(), mode, settlementId, this))
 {
     buildControls();
 }
 
 frmCust::~frmCust() = default;
 
-bool frmCust::isNew() const
-{
-    return GStrMasterNewEditFlag == u"N";
-}
-bool frmCust::isEdit() const
-{
-    return GStrMasterNewEditFlag == u"E";
-}
-
 void frmCust::Form_Load()
 {
-    m_actionKey = History::newActionKey();
-    trapErrors(FormName, QStringLiteral("Form_Load "), [&] {
-        LoadSession();
-        objDb = createSuite<ClsCommonDb>("CommonModule.clsCommonDb", this);
-        objDb->setAdocon(&adoCon());
-        objGen = createSuite<ClsCommonGen>("CommonModule.clsCommonGen", this);
-        if (GObjFormColor)
-            GObjFormColor->Applyformcolor(this);
-        blnFirstActivate = true;
+    trapErrors(
+        FormName, QStringLiteral("Form_Load "),
+        [&] {
+            LoadSession();
+            // The session as loaded is the settlement's context from here on.
+            m_composer->setSession(adoCon(), sessionValues());
+            objDb = createSuite<ClsCommonDb>("CommonModule.clsCommonDb", this);
+            objDb->setAdocon(&adoCon());
+            objGen = createSuite<ClsCommonGen>("CommonModule.clsCommonGen", this);
+            if (GObjFormColor)
+                GObjFormColor->Applyformcolor(this);
+            blnFirstActivate = true;
 
-        LoadUserGroupDepartments();
-        fillList(cboDept, HeaderLists::departments(adoCon(), GDepartmentIds));
-        {
-            const QSignalBlocker quiet(cboDept);
-            if (GIntDepartmentID < 1) {
-                cboDept->setEnabled(true);
-                cboDept->setCurrentIndex(-1);
-            } else {
-                objGen->selectcomboitembyvalue(cboDept, GIntDepartmentID);
-                cboDept->setEnabled(false);
+            LoadUserGroupDepartments();
+            fillList(cboDept, m_composer->departments());
+            {
+                const QSignalBlocker quiet(cboDept);
+                const qint16 department = m_composer->session().departmentId;
+                if (department < 1) {
+                    cboDept->setEnabled(true);
+                    cboDept->setCurrentIndex(-1);
+                } else {
+                    objGen->selectcomboitembyvalue(cboDept, department);
+                    cboDept->setEnabled(false);
+                }
             }
-        }
-        fillList(cboCustomer, HeaderLists::customers(adoCon(), sessionValues(), isNew()));
-        if (isNew()) {
-            dtpSettleDate->setDate(GDtProcessDate);
-            dtpRefTransDate->setDate(GDtProcessDate);
-        }
-        intPrevCustomerIndex = -1;
-    });
+            m_composer->chooseDepartment(hasChoice(cboDept)
+                    ? std::optional<qint32>(cboDept->currentData().toInt())
+                    : std::nullopt);
+            fillList(cboCustomer, m_composer->customers());
+            if (isNew()) {
+                dtpSettleDate->setDate(m_composer->date());
+                dtpRefTransDate->setDate(m_composer->date());
+            }
+            intPrevCustomerIndex = -1;
+        },
+        context());
 }
 
 bool frmCust::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate) {
-        trapErrors(FormName, QStringLiteral("Form_Activate"), [&] {
-            if (isEdit())
-                dtpSettleDate->setEnabled(false);
-            if (blnFirstActivate) {
-                setProperty("Tag", QStringLiteral("Loaded"));
-                if (GObjUserAuditing)
-                    GObjUserAuditing->SaveInToTag(this);
-                blnFirstActivate = false;
-            }
-        });
+        trapErrors(
+            FormName, QStringLiteral("Form_Activate"),
+            [&] {
+                if (isEdit())
+                    dtpSettleDate->setEnabled(false);
+                if (blnFirstActivate) {
+                    setProperty("Tag", QStringLiteral("Loaded"));
+                    if (GObjUserAuditing)
+                        GObjUserAuditing->SaveInToTag(this);
+                    blnFirstActivate = false;
+                }
+            },
+            context());
     }
     return QDialog::event(event);
 }
@@ -97,20 +97,23 @@ void frmCust::cmdCancel_Click()
 void frmCust::reject()
 {
     bool keepOpen = false;
-    trapErrors(FormName, QStringLiteral("Form_QueryUnload"), [&] {
-        const bool changed =
-            (GObjUserAuditing && GObjUserAuditing->DataChanged(this)) || blnChangedByPopup;
-        if (!cmdOk->isEnabled() || !changed)
-            return;
-        const auto answer = MessageBoxes::show(this, QStringLiteral("Save Changes ?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
-        if (answer == QMessageBox::Cancel) {
-            keepOpen = true;
-        } else if (answer == QMessageBox::Yes) {
-            cmdOk_Click();
-            keepOpen = cmdOk->isEnabled();
-        }
-    });
+    trapErrors(
+        FormName, QStringLiteral("Form_QueryUnload"),
+        [&] {
+            const bool changed =
+                (GObjUserAuditing && GObjUserAuditing->DataChanged(this)) || blnChangedByPopup;
+            if (!cmdOk->isEnabled() || !changed)
+                return;
+            const auto answer = MessageBoxes::show(this, QStringLiteral("Save Changes ?"),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
+            if (answer == QMessageBox::Cancel) {
+                keepOpen = true;
+            } else if (answer == QMessageBox::Yes) {
+                cmdOk_Click();
+                keepOpen = cmdOk->isEnabled();
+            }
+        },
+        context());
     if (keepOpen)
         return;
     intPrevCustomerIndex = 0;
@@ -124,24 +127,28 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event)
         (watched == txtReceiptAmount || watched == txtSettleSum)) {
         auto *box = static_cast<QLineEdit *>(watched);
         const bool source = watched == txtReceiptAmount;
-        trapErrors(FormName,
+        trapErrors(
+            FormName,
             source ? QStringLiteral("txtReceiptAmount_MouseMove")
                    : QStringLiteral("txtSettleSum_MouseMove"),
             [&] {
-                box->setToolTip(TextForms::toolTipAmount(source
-                        ? m_sourceAmount
-                        : Allocation::settlementSum(lvwInvoice->listModel()->rows())));
-            });
+                box->setToolTip(TextForms::toolTipAmount(
+                    source ? m_composer->sourceAmount().value_or(Money()) : m_composer->sum()));
+            },
+            context());
         return false;
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_S) {
-        trapErrors(FormName, QStringLiteral("Form_KeyPress"), [&] {
-            if (cmdOk->isEnabled())
-                cmdOk_Click();
-        });
+        trapErrors(
+            FormName, QStringLiteral("Form_KeyPress"),
+            [&] {
+                if (cmdOk->isEnabled())
+                    cmdOk_Click();
+            },
+            context());
         return true;
     }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -161,8 +168,9 @@ bool frmCust::eventFilter(QObject *watched, QEvent *event)
         control = dtpSettleDate;
     if (moveOn.contains(control->objectName())) {
         int code = 13;
-        trapErrors(FormName, control->objectName() + QStringLiteral("_KeyPress"),
-            [&] { EnterToTab(code); });
+        trapErrors(
+            FormName, control->objectName() + QStringLiteral("_KeyPress"),
+            [&] { EnterToTab(code); }, context());
         return true;
     }
     return QDialog::eventFilter(watched, event);

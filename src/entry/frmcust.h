@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records.h"
-#include "settlementwriter.h"
+#include "settlementcomposer.h"
 #include "sources.h"
 
 #include <QDialog>
@@ -22,12 +22,17 @@ class QPushButton;
 class QRadioButton;
 class frmPopup;
 
-// The entry window in which one settlement is composed or edited. Its files
-// split by role: layout, header lists and sources, the invoice list, the save.
+// The entry window in which one settlement is composed or edited: it shows
+// its composer and forwards the user's actions to it. Its files split by
+// role: layout, header lists and sources, the invoice list, the save.
 class frmCust : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCust(QWidget *parent = nullptr);
+    using Mode = SettlementComposer::Mode;
+
+    // A new settlement, or the saved settlement `settlementId` to be edited
+    // (loadSettlement fills the window with it).
+    explicit frmCust(Mode mode, qint32 settlementId = 0, QWidget *parent = nullptr);
     ~frmCust() override;
 
     void Form_Load();
@@ -65,18 +70,17 @@ public:
     void lvwInvoice_Trail();
 
     InvoiceListView *invoiceList() const { return lvwInvoice; }
+    SettlementComposer *composer() const { return m_composer; }
     // What this window's save is known by until it succeeds: OK pressed again
     // after a lost connection never saves the settlement twice.
-    QString actionKey() const { return m_actionKey; }
-    void setActionKey(const QString &key) { m_actionKey = key; }
-    // The settlement the form works on (its id and number once saved); the
-    // browser names the one it opens for editing.
-    qint32 settlementId() const { return m_settlementId; }
-    void setSettlementId(qint32 id) { m_settlementId = id; }
-    // Fills the window with the saved settlement named by setSettlementId,
-    // its definition locked, for its amounts to be changed.
+    QString actionKey() const { return m_composer->actionKey(); }
+    void setActionKey(const QString &key) { m_composer->setActionKey(key); }
+    // The settlement the form works on (its id and number once saved).
+    qint32 settlementId() const { return m_composer->settlementId(); }
+    QString settlementNo() const { return m_composer->settlementNo(); }
+    // Fills the window with the saved settlement it was made for, its
+    // definition locked, for its amounts to be changed.
     void loadSettlement();
-    QString settlementNo() const { return m_settlementNo; }
 
     // Selects a source kind as a click on its option button does.
     void chooseSource(SourceKind kind);
@@ -88,6 +92,9 @@ public:
 signals:
     // The settlement was saved and the window closed.
     void saved(qint32 settlementId);
+    // The save files the settlement under this financial year, the year of
+    // its date; told before it writes, so it holds also when the save fails.
+    void financialYearChosen(qint16 year);
 
 protected:
     bool event(QEvent *event) override;
@@ -95,9 +102,12 @@ protected:
 
 private:
     void buildControls();
-    bool isNew() const;
-    bool isEdit() const;
-    void clearList();
+    bool isNew() const { return m_composer->isNew(); }
+    bool isEdit() const { return m_composer->isEdit(); }
+    // The mode as the error reports name it.
+    QString context() const { return m_composer->modeLetter(); }
+    void showSourceAmount();
+    void showTotal();
     void sourceClicked(SourceKind kind);
     bool shopKindPrelude(QRadioButton *clicked);
     void departmentCheck();
@@ -106,12 +116,7 @@ private:
     void refillReceiptsOnCustomerChange();
     void refillCreditNotes();
     static void fillList(QComboBox *combo, const ListItems &items);
-    qint32 chosenCustomer() const;
-    qint32 chosenShop() const;
     void documentChosen(SourceKind kind);
-    void showEditModeAmount(SourceKind kind);
-    // The source's open amount, exact; the box shows it to the cent.
-    void showSourceAmount(std::optional<Money> amount, bool plainNumber = false);
     QRadioButton *option(SourceKind kind) const;
     QComboBox *documentCombo(SourceKind kind) const;
     QWidget *buddy(const QString &caption, QWidget *control);
@@ -136,13 +141,9 @@ private:
     ClsCommonDb *objDb = nullptr;
     ClsCommonGen *objGen = nullptr;
     QPointer<frmPopup> m_popup;
+    SettlementComposer *m_composer;
     int intPrevCustomerIndex = -1;
     int intPrevDeptIndex = 0;
     bool blnReverting = false;
     bool blnFirstActivate = true;
-    qint32 m_settlementId = 0;
-    Money m_sourceAmount;
-    std::optional<EditStamp> m_opened; // edit: the settlement as it was read
-    QString m_settlementNo;
-    QString m_actionKey;
 };

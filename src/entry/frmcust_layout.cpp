@@ -201,9 +201,19 @@ void frmCust::buildControls()
     cbogoodsreturn->hide();
     lvwInvoice->listModel()->setCheckBoxes(true);
 
+    // The window shows the composer: its lines, its amounts, its year.
+    lvwInvoice->listModel()->setLines(&m_composer->lines());
+    connect(m_composer, &SettlementComposer::sourceAmountChanged, this, &frmCust::showSourceAmount);
+    connect(m_composer, &SettlementComposer::totalChanged, this, &frmCust::showTotal);
+    connect(m_composer, &SettlementComposer::linesCleared, this, &frmCust::ClearListViewHeaderIcon);
+    connect(
+        m_composer, &SettlementComposer::financialYearChosen, this, &frmCust::financialYearChosen);
+    connect(dtpSettleDate, &QDateEdit::dateChanged, m_composer, &SettlementComposer::setDate);
+
     auto trap = [](const char *name, auto member, frmCust *self) {
         return [self, name, member] {
-            trapErrors(FormName, QLatin1String(name), [&] { (self->*member)(); });
+            trapErrors(
+                FormName, QLatin1String(name), [&] { (self->*member)(); }, self->context());
         };
     };
     auto onClick = [this, trap](QRadioButton *button, const char *name, auto member) {
@@ -222,11 +232,14 @@ void frmCust::buildControls()
         const QString clicked = QLatin1String(info.option) + QStringLiteral("_Click");
         connect(button, &QRadioButton::clicked, this, [this, button, kind, clicked] {
             if (static_cast<OptionButton *>(button)->changedByClick())
-                trapErrors(FormName, clicked, [&] { sourceClicked(kind); });
+                trapErrors(
+                    FormName, clicked, [&] { sourceClicked(kind); }, context());
         });
         const QString chosen = QLatin1String(info.combo) + QStringLiteral("_Click");
-        connect(m_documents[kind], &QComboBox::currentIndexChanged, this,
-            [this, kind, chosen] { trapErrors(FormName, chosen, [&] { documentChosen(kind); }); });
+        connect(m_documents[kind], &QComboBox::currentIndexChanged, this, [this, kind, chosen] {
+            trapErrors(
+                FormName, chosen, [&] { documentChosen(kind); }, context());
+        });
     }
     connect(cboShop, &QComboBox::currentIndexChanged, this,
         trap("cboShop_Click", &frmCust::cboShop_Click, this));
@@ -236,19 +249,22 @@ void frmCust::buildControls()
         [this] { SettlementSum(); });
     connect(lvwInvoice->listModel(), &InvoiceListModel::itemCheck, this, [this](int row) {
         trapErrors(
-            FormName, QStringLiteral("lvwInvoice_ItemCheck"), [&] { lvwInvoice_ItemCheck(row); });
+            FormName, QStringLiteral("lvwInvoice_ItemCheck"), [&] { lvwInvoice_ItemCheck(row); },
+            context());
     });
     connect(lvwInvoice, &InvoiceListView::itemClick, this, [this](int row) {
         trapErrors(
-            FormName, QStringLiteral("lvwInvoice_ItemClick"), [&] { lvwInvoice_ItemClick(row); });
+            FormName, QStringLiteral("lvwInvoice_ItemClick"), [&] { lvwInvoice_ItemClick(row); },
+            context());
     });
     connect(lvwInvoice, &InvoiceListView::dblClick, this,
         trap("lvwInvoice_DblClick", &frmCust::lvwInvoice_DblClick, this));
     connect(lvwInvoice, &InvoiceListView::enterPressed, this,
         trap("lvwInvoice_KeyPress", &frmCust::lvwInvoice_DblClick, this));
     connect(lvwInvoice, &InvoiceListView::columnClick, this, [this](int position) {
-        trapErrors(FormName, QStringLiteral("lvwInvoice_ColumnClick"),
-            [&] { lvwInvoice_ColumnClick(position); });
+        trapErrors(
+            FormName, QStringLiteral("lvwInvoice_ColumnClick"),
+            [&] { lvwInvoice_ColumnClick(position); }, context());
     });
     connect(actionInvoiceTrail, &QAction::triggered, this,
         trap("lvwInvoice_Trail", &frmCust::lvwInvoice_Trail, this));

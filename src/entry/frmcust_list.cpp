@@ -1,12 +1,10 @@
 #include "frmcust.h"
 
-#include "allocation.h"
 #include "basdividozori.h"
 #include "frmcust_p.h"
 #include "frminvoicetrail.h"
 #include "frmpopup.h"
 #include "invoicelist.h"
-#include "outstandinginvoices.h"
 #include "textforms.h"
 
 #include <QDateEdit>
@@ -18,92 +16,54 @@ using namespace FrmCustPrivate;
 
 void frmCust::PapulateHqShopInvoice()
 {
-    trapErrors(FormName, QStringLiteral("PapulateHqShopInvoice"), [&] {
-        const SourceKind kind = selectedSource();
-        if (m_options[kind]->isChecked()) {
-            const QDate date = Sources::documentDate(adoCon(), kind, GIntCompanyID,
-                itemId(documentCombo(kind)).toInt(),
-                sourceKindInfo(kind).needsShop ? itemId(cboShop).toInt() : 0);
+    trapErrors(
+        FormName, QStringLiteral("PapulateHqShopInvoice"),
+        [&] {
+            const QDate date = m_composer->documentDate();
             if (date.isValid())
                 dtpRefTransDate->setDate(date);
-        }
-        adoCon().setCommandTimeout(0);
-        qint32 department = GIntDepartmentID;
-        if (department == 0 && hasChoice(cboDept))
-            department = cboDept->currentData().toInt();
-        QList<InvoiceLine> lines;
-        // Lines already read stay in the list even if a later one fails.
-        struct Flush {
-            InvoiceListView *list;
-            QList<InvoiceLine> &lines;
-            ~Flush() { list->listModel()->append(std::move(lines)); }
-        } flush {lvwInvoice, lines};
-        outstandingInvoices(adoCon(), itemId(cboCustomer).toInt(), department, GIntCompanyID,
-            dtpSettleDate->date(), lvwInvoice->invoiceRowCount(), lines);
-    });
+            m_composer->fillLines();
+        },
+        context());
 }
 
 void frmCust::ListAutoOrManual()
 {
-    trapErrors(FormName, QStringLiteral("ListAutoOrManual"), [&] {
-        InvoiceListModel *model = lvwInvoice->listModel();
-        if (!optAuto->isChecked()) {
-            model->update([](QList<InvoiceLine> &rows) { Allocation::clearSettled(rows); });
-            model->setCheckBoxes(true);
-            txtSettleSum->clear();
-            return;
-        }
-        const Money source = m_sourceAmount;
-        model->update([&](QList<InvoiceLine> &rows) { Allocation::pourFromTop(rows, source); });
-        model->setCheckBoxes(false);
-        SettlementSum();
-    });
+    trapErrors(
+        FormName, QStringLiteral("ListAutoOrManual"),
+        [&] {
+            m_composer->applyAllocation();
+            lvwInvoice->listModel()->setCheckBoxes(
+                m_composer->allocation() == SettlementComposer::AllocationMode::Manual);
+        },
+        context());
 }
 
 void frmCust::SettlementSum()
 {
-    trapErrors(FormName, QStringLiteral("SettlementSum"), [&] {
-        txtSettleSum->setText(
-            TextForms::amount(Allocation::settlementSum(lvwInvoice->listModel()->rows())));
-    });
+    trapErrors(
+        FormName, QStringLiteral("SettlementSum"), [&] { m_composer->showTotal(); }, context());
 }
 
 void frmCust::optAuto_Click()
 {
     optAuto->setChecked(true);
     optManual->setChecked(false);
-    InvoiceListModel *model = lvwInvoice->listModel();
-    const Money source = m_sourceAmount;
-    model->update([&](QList<InvoiceLine> &rows) {
-        Allocation::clearSettled(rows);
-        Allocation::pourFromTop(rows, source);
-    });
-    model->setCheckBoxes(false);
-    SettlementSum();
+    m_composer->setAllocation(SettlementComposer::AllocationMode::Automatic);
+    lvwInvoice->listModel()->setCheckBoxes(false);
 }
 
 void frmCust::optManual_Click()
 {
     optManual->setChecked(true);
     optAuto->setChecked(false);
-    InvoiceListModel *model = lvwInvoice->listModel();
-    model->clearTicks();
-    model->update([](QList<InvoiceLine> &rows) { Allocation::clearSettled(rows); });
-    model->setCheckBoxes(true);
-    txtSettleSum->clear();
+    m_composer->setAllocation(SettlementComposer::AllocationMode::Manual);
+    lvwInvoice->listModel()->setCheckBoxes(true);
 }
 
 void frmCust::lvwInvoice_ItemCheck(int row)
 {
-    if (!optManual->isChecked())
-        return;
-    InvoiceListModel *model = lvwInvoice->listModel();
-    const Money source = m_sourceAmount;
-    Money total;
-    model->update([&](QList<InvoiceLine> &rows) {
-        total = Allocation::rebalance(rows, model->ticks(), row, source);
-    });
-    txtSettleSum->setText(TextForms::amount(total));
+    m_composer->tick(row, m_composer->lines().ticked(row));
 }
 
 void frmCust::lvwInvoice_ItemClick(int row)
@@ -118,7 +78,7 @@ void frmCust::lvwInvoice_DblClick()
     if (lvwInvoice->selectedRow() < 0)
         return;
     if (!m_popup) {
-        m_popup = new frmPopup(lvwInvoice, this);
+        m_popup = new frmPopup(lvwInvoice, m_composer, this);
         connect(m_popup, &frmPopup::changedByUser, this, [this] { blnChangedByPopup = true; });
     }
     m_popup->showFor(lvwInvoice->selectedRow());
@@ -147,7 +107,7 @@ void frmCust::lvwInvoice_Trail()
     const int row = lvwInvoice->selectedRow();
     if (row < 0 || row >= lvwInvoice->invoiceRowCount())
         return;
-    const InvoiceLine &line = lvwInvoice->listModel()->rows()[row];
+    const InvoiceLine &line = m_composer->lines().rows()[row];
     // A line whose kind the component does not know has no trail to show.
     if (const std::optional<InvoiceRef> invoice = line.invoiceRef())
         frmInvoiceTrail::showFor(this, *invoice, line.invoiceNo, line.location);

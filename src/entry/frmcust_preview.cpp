@@ -3,21 +3,17 @@
 #include "basdividozori.h"
 #include "reportpreview.h"
 
-#include <QComboBox>
-
 void frmCust::cmdPreview_Click()
 {
     const QString formName = QStringLiteral("frmCust ");
     trapErrors(
         formName, QStringLiteral("cmdPreview_Click "),
         [&] {
-            const SourceKind kind = selectedSource();
-            const QComboBox *list = documentCombo(kind);
-            const QVariant document = list->currentIndex() >= 0 ? list->currentData() : QVariant();
-            const QVariant shop =
-                cboShop->currentIndex() >= 0 ? cboShop->currentData() : QVariant();
-            ReportPreview::previewSource(
-                this, formName, ReportContext::fromSession(), kind, document, shop);
+            const auto value = [](std::optional<qint32> id) {
+                return id ? QVariant(*id) : QVariant();
+            };
+            ReportPreview::previewSource(this, formName, ReportContext::fromSession(),
+                m_composer->kind(), value(m_composer->document()), value(m_composer->shop()));
         },
         QStringLiteral("N/A"));
 }

@@ -4,7 +4,6 @@
 #include "frmcust_p.h"
 #include "invoicelist.h"
 #include "messagebox.h"
-#include "settling.h"
 #include "sources.h"
 #include "textforms.h"
 
@@ -16,22 +15,44 @@
 using namespace BasDiviDozori;
 using namespace FrmCustPrivate;
 
-void frmCust::clearList()
-{
-    lvwInvoice->listModel()->clear();
-    ClearListViewHeaderIcon();
-}
-
 void frmCust::ClearListViewHeaderIcon()
 {
     for (int c = 0; c < InvoiceListModel::ColumnCount; ++c)
         lvwInvoice->listModel()->setHeaderIcon(c, InvoiceListModel::NoIcon);
 }
 
+void frmCust::showSourceAmount()
+{
+    const std::optional<Money> amount = m_composer->sourceAmount();
+    if (!amount) {
+        txtReceiptAmount->clear();
+        return;
+    }
+    // Read as a plain number where the amount comes whole from its view: a
+    // receipt's, an edit's, or a credit note's without a customer.
+    const SourceKind kind = m_composer->kind();
+    const bool plain = kind == SourceKind::CreditNote
+        ? !m_composer->customer()
+        : kind == SourceKind::AdvanceReceipt || isEdit();
+    txtReceiptAmount->setText(
+        plain ? TextForms::plainNumber(amount->roundedToCents()) : TextForms::amount(*amount));
+}
+
+void frmCust::showTotal()
+{
+    const std::optional<Money> total = m_composer->total();
+    txtSettleSum->setText(total ? TextForms::amount(*total) : QString());
+}
+
 void frmCust::cboCustomer_Click()
 {
-    if (isEdit() || !hasChoice(cboCustomer))
+    if (!hasChoice(cboCustomer))
         return;
+    if (isEdit()) {
+        // An edit's customer is fixed; the composer only learns which it is.
+        m_composer->chooseCustomer(cboCustomer->currentData().toInt());
+        return;
+    }
     const int index = cboCustomer->currentIndex();
     if (lvwInvoice->invoiceRowCount() > 0 && index != intPrevCustomerIndex) {
         if (MessageBoxes::show(this, DataLost, QMessageBox::Yes | QMessageBox::No) ==
@@ -42,9 +63,14 @@ void frmCust::cboCustomer_Click()
         }
         cboshopcreditnote->clear();
         cboshopcreditnote->setEnabled(false);
-        clearList();
     }
     if (index != intPrevCustomerIndex && !blnReverting) {
+        // Another customer: no document, no amount, no lines.
+        m_composer->chooseCustomer(cboCustomer->currentData().toInt());
+        for (const SourceKindInfo &info : sourceKinds()) {
+            const QSignalBlocker quiet(documentCombo(info.kind));
+            documentCombo(info.kind)->setCurrentIndex(-1);
+        }
         if (optReceipts->isChecked())
             refillReceiptsOnCustomerChange();
         else if (optCreditnote->isChecked())
@@ -53,9 +79,6 @@ void frmCust::cboCustomer_Click()
             optGoodsReturn_Click();
         else if (optsplno->isChecked())
             optsplno_Click();
-        showSourceAmount(std::nullopt);
-        txtSettleSum->clear();
-        clearList();
     }
     intPrevCustomerIndex = index;
     blnReverting = false;
@@ -70,26 +93,14 @@ void frmCust::fillList(QComboBox *combo, const ListItems &items)
     combo->setCurrentIndex(-1);
 }
 
-qint32 frmCust::chosenCustomer() const
-{
-    return itemId(cboCustomer).toInt();
-}
-qint32 frmCust::chosenShop() const
-{
-    return itemId(cboShop).toInt();
-}
-
 void frmCust::refillReceiptsOnCustomerChange()
 {
-    fillList(cboReceipt,
-        Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(), dtpSettleDate->date()));
+    fillList(cboReceipt, m_composer->receipts(true));
 }
 
 void frmCust::refillCreditNotes()
 {
-    fillList(cboCreditnote,
-        Sources::openCreditNotes(
-            adoCon(), sessionValues(), chosenCustomer(), dtpSettleDate->date()));
+    fillList(cboCreditnote, m_composer->creditNotes());
 }
 
 void frmCust::cboDept_Click()
@@ -104,10 +115,12 @@ void frmCust::cboDept_Click()
             return;
         }
         cboReceipt->clear();
-        clearList();
+        m_composer->dropDocument();
         intPrevCustomerIndex = 0;
     }
     intPrevDeptIndex = index;
+    m_composer->chooseDepartment(
+        hasChoice(cboDept) ? std::optional<qint32>(cboDept->currentData().toInt()) : std::nullopt);
 }
 
 QRadioButton *frmCust::option(SourceKind kind) const
@@ -122,10 +135,7 @@ QComboBox *frmCust::documentCombo(SourceKind kind) const
 
 SourceKind frmCust::selectedSource() const
 {
-    for (const SourceKindInfo &info : sourceKinds())
-        if (option(info.kind)->isChecked())
-            return info.kind;
-    return SourceKind::AdvanceReceipt;
+    return m_composer->kind();
 }
 
 void frmCust::chooseSource(SourceKind kind)
@@ -142,7 +152,6 @@ bool frmCust::shopKindPrelude(QRadioButton *clicked)
         clicked->setChecked(false);
         return false;
     }
-    clearList();
     return true;
 }
 
@@ -158,6 +167,9 @@ void frmCust::applyControlStates(SourceKind kind)
 {
     for (const SourceKindInfo &info : sourceKinds())
         option(info.kind)->setChecked(info.kind == kind);
+    // No document of the new kind is chosen yet; except for credit notes the
+    // amount and the lines go too.
+    m_composer->chooseKind(kind);
     // Selections are removed without raising the lists' handlers.
     auto off = [](QComboBox *c, bool enabled) {
         const QSignalBlocker quiet(c);
@@ -190,10 +202,6 @@ void frmCust::applyControlStates(SourceKind kind)
         cboShop->setEnabled(true);
     else
         off(cboShop, false);
-    if (kind != SourceKind::CreditNote) {
-        showSourceAmount(std::nullopt);
-        clearList();
-    }
     lblReturnNo->setBuddy(documentCombo(kind) == cboReceipt || documentCombo(kind) == cboCreditnote
             ? cbogoodsreturn
             : documentCombo(kind));
@@ -201,17 +209,17 @@ void frmCust::applyControlStates(SourceKind kind)
 
 void frmCust::fillSourceList(SourceKind kind)
 {
-    if (!hasChoice(cboCustomer))
+    if (!m_composer->customer())
         return;
     if (kind == SourceKind::AdvanceReceipt) {
         if (cboReceipt->count() == 0)
-            fillList(
-                cboReceipt, Sources::openReceipts(adoCon(), sessionValues(), chosenCustomer(), {}));
+            fillList(cboReceipt, m_composer->receipts(false));
     } else if (kind == SourceKind::CreditNote) {
         if (cboCreditnote->count() == 0 && isNew())
             refillCreditNotes();
     } else if (isNew()) {
-        fillList(cboShop, Sources::shops(adoCon(), sessionValues(), kind, chosenCustomer()));
+        fillList(cboShop, m_composer->shops());
+        m_composer->chooseShop(std::nullopt);
     }
 }
 
@@ -253,13 +261,12 @@ void frmCust::cboShop_Click()
 {
     if (!hasChoice(cboShop))
         return;
-    const SourceKind kind = selectedSource();
+    m_composer->chooseShop(cboShop->currentData().toInt());
+    const SourceKind kind = m_composer->kind();
     // A shop credit note is chosen afresh only in a new settlement.
     if (!sourceKindInfo(kind).needsShop || (kind == SourceKind::ShopCreditNote && !isNew()))
         return;
-    fillList(documentCombo(kind),
-        Sources::shopDocuments(
-            adoCon(), kind, chosenCustomer(), chosenShop(), dtpSettleDate->date()));
+    fillList(documentCombo(kind), m_composer->shopDocuments());
 }
 
 void frmCust::cboReceipt_Click()
@@ -286,73 +293,26 @@ void frmCust::cbogoodsreturn_Click()
 void frmCust::documentChosen(SourceKind kind)
 {
     QComboBox *combo = documentCombo(kind);
-    if (!hasChoice(combo))
+    // Only the chosen kind's list chooses the source.
+    if (!hasChoice(combo) || kind != m_composer->kind())
         return;
-    if (kind == SourceKind::AdvanceReceipt &&
-        !(hasChoice(cboCustomer) && !cboCustomer->currentText().isEmpty())) {
-        MessageBoxes::show(this, QStringLiteral("Select Customer Name"));
-        return;
-    }
-    const bool shopKind = sourceKindInfo(kind).needsShop;
-    if (shopKind && !hasChoice(cboShop)) {
-        MessageBoxes::show(this, QStringLiteral("Select shop name"));
-        return;
-    }
-    if (kind == SourceKind::CreditNote && !hasChoice(cboCustomer)) {
-        // Without a customer the note's whole amount is shown.
-        showSourceAmount(
-            Sources::creditNoteAmount(adoCon(), GIntCompanyID, itemId(cboCreditnote).toInt()),
-            true);
-        txtSettleSum->clear();
-        clearList();
+    const bool fills = isNew() && (kind != SourceKind::CreditNote || m_composer->customer());
+    std::optional<HourGlass> wait;
+    if (fills)
+        wait.emplace();
+    const SettlementComposer::DocumentChoice choice =
+        m_composer->chooseDocument(combo->currentData().toInt());
+    if (choice.refusal) {
+        MessageBoxes::show(this, *choice.refusal);
+        if (choice.gone) {
+            const QSignalBlocker quiet(combo);
+            combo->removeItem(combo->currentIndex());
+            combo->setCurrentIndex(-1);
+        }
         return;
     }
-    if (isEdit()) {
-        showEditModeAmount(kind);
+    if (!fills)
         return;
-    }
-    HourGlass wait;
-    // Receipts and credit notes get here only with a customer chosen; the shop
-    // kinds with a shop.
-    const qint32 customer = hasChoice(cboCustomer) ? cboCustomer->currentData().toInt() : 0;
-    const auto amount = Sources::openAmount(adoCon(), kind, GIntCompanyID, itemId(combo).toInt(),
-        customer, shopKind ? chosenShop() : 0);
-    if (!amount && kind != SourceKind::AdvanceReceipt) {
-        // Another desk may have spent or removed it since the list was filled.
-        MessageBoxes::show(
-            this, QStringLiteral("The chosen document is no longer open. Choose another one."));
-        const QSignalBlocker quiet(combo);
-        combo->removeItem(combo->currentIndex());
-        combo->setCurrentIndex(-1);
-        showSourceAmount(std::nullopt);
-        return;
-    }
-    showSourceAmount(amount.value_or(Money()), kind == SourceKind::AdvanceReceipt);
-    clearList();
-    txtSettleSum->clear();
     PapulateHqShopInvoice();
     ListAutoOrManual();
-}
-
-void frmCust::showEditModeAmount(SourceKind kind)
-{
-    showSourceAmount(
-        Sources::openAmountApartFrom(adoCon(), kind, GIntCompanyID, m_settlementId,
-            itemId(documentCombo(kind)).toInt(), hasChoice(cboCustomer) ? chosenCustomer() : 0,
-            sourceKindInfo(kind).needsShop ? chosenShop() : 0),
-        kind != SourceKind::CreditNote);
-    if (kind != SourceKind::CreditNote) {
-        txtSettleSum->clear();
-        clearList();
-    }
-}
-
-void frmCust::showSourceAmount(std::optional<Money> amount, bool plainNumber)
-{
-    m_sourceAmount = amount.value_or(Money());
-    if (!amount)
-        txtReceiptAmount->clear();
-    else
-        txtReceiptAmount->setText(plainNumber ? TextForms::plainNumber(amount->roundedToCents())
-                                              : TextForms::amount(*amount));
 }

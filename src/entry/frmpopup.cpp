@@ -3,7 +3,7 @@
 #include "basdividozori.h"
 #include "invoicelist.h"
 #include "messagebox.h"
-#include "settling.h"
+#include "settlementcomposer.h"
 #include "suitecomponents.h"
 #include "textforms.h"
 
@@ -23,9 +23,10 @@ namespace {
 const QString FormName = QStringLiteral("frmPopup");
 }
 
-frmPopup::frmPopup(InvoiceListView *list, QWidget *parent)
+frmPopup::frmPopup(InvoiceListView *list, SettlementComposer *composer, QWidget *parent)
     : QDialog(parent)
     , m_list(list)
+    , m_composer(composer)
 {
     setObjectName(QStringLiteral("frmPopup"));
     setWindowTitle(QStringLiteral("Settlements"));
@@ -118,7 +119,7 @@ void frmPopup::remember()
 
 void frmPopup::showFor(int row)
 {
-    const InvoiceLine r = m_list->listModel()->rows().value(row);
+    const InvoiceLine r = m_composer->lines().rows().value(row);
     txtLocation->setText(r.location);
     txtInvNo->setText(r.invoiceNo);
     txtInvDate->setText(TextForms::date(r.invoiceDate));
@@ -135,7 +136,7 @@ void frmPopup::showFor(int row)
 
 void frmPopup::showRow(int row)
 {
-    const InvoiceLine r = m_list->listModel()->rows().value(row);
+    const InvoiceLine r = m_composer->lines().rows().value(row);
     txtLocation->setText(r.location);
     txtInvNo->setText(r.invoiceNo);
     txtInvDate->setText(TextForms::date(r.invoiceDate));
@@ -164,27 +165,14 @@ void frmPopup::cmdOk_Click()
 {
     InvoiceListView *list = m_list;
     const int row = list->selectedRow();
-    const Money invoice = list->listModel()->rows().value(row).invoiceAmount;
     const QString text = txtSetAmt->text().trimmed();
     const auto typed = text.isEmpty() ? std::optional<Money>(Money()) : TextForms::convert(text);
-    if (!typed || typed->isNegative() || typed->roundedToCents() != *typed) {
-        MessageBoxes::show(this,
-            QStringLiteral("Enter the settlement amount as a number of at most two "
-                           "decimals, not below zero"));
+    const std::optional<QString> refused = m_composer->setAmount(row, typed);
+    if (refused) {
+        MessageBoxes::show(this, *refused);
         txtSetAmt->setFocus();
         return;
     }
-    if (!Settling::fits(*typed, invoice)) {
-        MessageBoxes::show(
-            this, QStringLiteral("Settlement amount can't be greater than invoice amount"));
-        txtSetAmt->setFocus();
-        return;
-    }
-    // The amount shown as open settles the invoice in full, to the last unit.
-    const Money settle = Settling::taken(*typed, invoice);
-    list->listModel()->setSettleAmount(row, settle);
-    // A stored amount is ticked, so a later tick keeps it while it fits.
-    list->listModel()->markTicked(row, !settle.isZero());
     if (!property("Tag").toString().isEmpty() && GObjUserAuditing &&
         GObjUserAuditing->DataChanged(this))
         emit changedByUser();

@@ -6,13 +6,15 @@ class ClsCommonGen;
 class QLineEdit;
 class QPushButton;
 class InvoiceListView;
+class SettlementComposer;
 
 // Settle amount of one invoice at a time, with First, Previous, Next, Last.
-// It edits the list's model; whoever shows the list re-sums on its signal.
+// It sets the composer's lines; the list shows them and holds the row the
+// dialog is on.
 class frmPopup : public QDialog {
     Q_OBJECT
 public:
-    explicit frmPopup(InvoiceListView *list, QWidget *parent = nullptr);
+    frmPopup(InvoiceListView *list, SettlementComposer *composer, QWidget *parent = nullptr);
 
     // Shows the list row (0-based) modally.
     void showFor(int row);
@@ -40,5 +42,6 @@ private:
     void remember();
 
     InvoiceListView *m_list;
+    SettlementComposer *m_composer;
     ClsCommonGen *objGen = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <numeric>
 
 namespace {
 const char *const Headers[] = {"SlNo", "Location", "Invoice No", "Invoice Date", "Invoice Amount",
@@ -56,9 +55,38 @@ QString InvoiceListModel::cell(const InvoiceLine &r, int column)
     }
 }
 
+InvoiceListModel::InvoiceListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_lines(new SettlementLines(this))
+{
+    setLines(m_lines);
+}
+
+void InvoiceListModel::setLines(SettlementLines *lines)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection &c : std::as_const(m_followed))
+        disconnect(c);
+    m_followed.clear();
+    m_lines = lines;
+    m_toolTipRow = -1;
+    m_followed << connect(lines, &SettlementLines::aboutToReset, this, [this] {
+        beginResetModel();
+        m_toolTipRow = -1;
+    });
+    m_followed << connect(lines, &SettlementLines::reset, this, [this] { endResetModel(); });
+    m_followed << connect(lines, &SettlementLines::aboutToAppend, this,
+        [this](int first, int last) { beginInsertRows({}, first, last); });
+    m_followed << connect(lines, &SettlementLines::appended, this, [this] { endInsertRows(); });
+    m_followed << connect(lines, &SettlementLines::changed, this, [this](int first, int last) {
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    });
+    endResetModel();
+}
+
 int InvoiceListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_lines->size();
 }
 
 int InvoiceListModel::columnCount(const QModelIndex &parent) const
@@ -70,13 +98,13 @@ QVariant InvoiceListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const InvoiceLine &r = m_rows[index.row()];
+    const InvoiceLine &r = m_lines->rows()[index.row()];
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole: return cell(r, c);
     case Qt::CheckStateRole:
         if (c == SlNo && m_checkBoxes)
-            return m_ticks[index.row()] ? Qt::Checked : Qt::Unchecked;
+            return m_lines->ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         return int((c == InvoiceAmount || c == SettleAmount ? Qt::AlignRight : Qt::AlignLeft) |
@@ -99,8 +127,7 @@ bool InvoiceListModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (!index.isValid() || role != Qt::CheckStateRole || index.column() != SlNo || !m_checkBoxes)
         return false;
-    m_ticks[index.row()] = value.toInt() == Qt::Checked;
-    emit dataChanged(index, index, {Qt::CheckStateRole});
+    m_lines->setTicked(index.row(), value.toInt() == Qt::Checked);
     emit itemCheck(index.row());
     return true;
 }
@@ -129,46 +156,9 @@ QVariant InvoiceListModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void InvoiceListModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    m_ticks.clear();
-    m_toolTipRow = -1;
-    endResetModel();
-}
-
-void InvoiceListModel::append(QList<InvoiceLine> rows)
-{
-    if (rows.isEmpty())
-        return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows.append(std::move(rows));
-    m_ticks.resize(m_rows.size(), false);
-    endInsertRows();
-}
-
 void InvoiceListModel::setTicked(int row, bool ticked)
 {
     setData(index(row, SlNo), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-}
-
-void InvoiceListModel::markTicked(int row, bool ticked)
-{
-    if (row < 0 || row >= m_ticks.size() || m_ticks[row] == ticked)
-        return;
-    m_ticks[row] = ticked;
-    emit dataChanged(index(row, SlNo), index(row, SlNo), {Qt::CheckStateRole});
-}
-
-void InvoiceListModel::clearTicks()
-{
-    m_ticks.fill(false);
-    emitAllChanged();
 }
 
 void InvoiceListModel::setCheckBoxes(bool shown)
@@ -192,17 +182,16 @@ void InvoiceListModel::setToolTipRow(int row)
 
 void InvoiceListModel::setSettleAmount(int row, Money amount)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_lines->size())
         return;
-    m_rows[row].settleAmount = amount;
-    emit dataChanged(index(row, SettleAmount), index(row, SettleAmount));
+    m_lines->setSettleAmount(row, amount);
     emit settleAmountEdited(row);
 }
 
 void InvoiceListModel::emitAllChanged()
 {
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+    if (m_lines->size() > 0)
+        emit dataChanged(index(0, 0), index(m_lines->size() - 1, ColumnCount - 1));
 }
 
 InvoiceListView::InvoiceListView(QWidget *parent)

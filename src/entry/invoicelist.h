@@ -1,15 +1,16 @@
 #pragma once
 
 #include "invoiceline.h"
+#include "settlementlines.h"
 #include "suitecomponents.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QTableView>
-#include <numeric>
 
-// The entry form's invoice list: typed lines shown as nine texts, a check
-// box per row, and a sort picture per column header.
+// The entry form's invoice list: a settlement's typed lines shown as nine
+// texts, a check box per row, and a sort picture per column header. The
+// lines are the composer's; a list made on its own keeps lines of its own.
 class InvoiceListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,7 +28,11 @@ public:
     };
     enum HeaderIcon { NoIcon, Up, Down };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit InvoiceListModel(QObject *parent = nullptr);
+    // Shows these lines from now on.
+    void setLines(SettlementLines *lines);
+    SettlementLines *lines() const { return m_lines; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -35,30 +40,24 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void clear();
-    void append(QList<InvoiceLine> rows);
-    const QList<InvoiceLine> &rows() const { return m_rows; }
-    // One line's settle amount as the amount dialog sets it.
+    void clear() { m_lines->clear(); }
+    void append(QList<InvoiceLine> rows) { m_lines->append(std::move(rows)); }
+    const QList<InvoiceLine> &rows() const { return m_lines->rows(); }
+    const QList<bool> &ticks() const { return m_lines->ticks(); }
+    // One line's settle amount set from outside the list.
     void setSettleAmount(int row, Money amount);
-    const QList<bool> &ticks() const { return m_ticks; }
-    // Changes the rows in place; the view is told once at the end.
-    template <typename F> void update(F &&change)
-    {
-        change(m_rows);
-        emitAllChanged();
-    }
-    // A tick as the user sets it: the list's handler rebalances.
+    // A tick as the user sets it: whoever shows the list rebalances.
     void setTicked(int row, bool ticked);
-    // A tick that follows an amount set another way; nothing rebalances.
-    void markTicked(int row, bool ticked);
-    void clearTicks();
     bool checkBoxes() const { return m_checkBoxes; }
     void setCheckBoxes(bool shown);
     HeaderIcon headerIcon(int column) const { return m_icons.value(column, NoIcon); }
     void setHeaderIcon(int column, HeaderIcon icon);
     void setToolTipRow(int row);
     // Stable sort on one column by a key the caller derives from a line.
-    template <typename Key> void sortBy(bool descending, Key key);
+    template <typename Key> void sortBy(bool descending, Key key)
+    {
+        m_lines->sortBy(descending, key);
+    }
 
     // The text a column shows for a line.
     static QString cell(const InvoiceLine &row, int column);
@@ -71,8 +70,8 @@ signals:
 
 private:
     void emitAllChanged();
-    QList<InvoiceLine> m_rows;
-    QList<bool> m_ticks;
+    SettlementLines *m_lines;
+    QList<QMetaObject::Connection> m_followed;
     QList<HeaderIcon> m_icons;
     bool m_checkBoxes = false;
     int m_toolTipRow = -1;
@@ -111,31 +110,6 @@ namespace ImgSorted {
 QIcon up();
 QIcon down();
 } // namespace ImgSorted
-
-template <typename Key> void InvoiceListModel::sortBy(bool descending, Key key)
-{
-    QList<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    QList<decltype(key(InvoiceLine()))> keys;
-    keys.reserve(m_rows.size());
-    for (const InvoiceLine &r : m_rows)
-        keys.append(key(r));
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
-    QList<InvoiceLine> rows;
-    QList<bool> ticks;
-    rows.reserve(m_rows.size());
-    ticks.reserve(m_rows.size());
-    for (int i : order) {
-        rows.append(std::move(m_rows[i]));
-        ticks.append(m_ticks[i]);
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_ticks = std::move(ticks);
-    m_toolTipRow = -1;
-    endResetModel();
-}
 
 namespace BasDiviDozori {
 // Sorts the invoice list by a column (1 = first): kind 0 text, 1 numbers,

@@ -82,6 +82,20 @@ qint32 reduceErrorNumber(qint32 number)
     return text.right(5).toInt();
 }
 
+QString StepRoutine(SaveStep step)
+{
+    switch (step) {
+    case SaveStep::Save: return QStringLiteral("cmdOk_Click ");
+    case SaveStep::Header: return QStringLiteral("UpdateSettlementHeader");
+    case SaveStep::Numbering: return QStringLiteral("GenerateSettlementNo");
+    case SaveStep::SettledAmounts: return QStringLiteral("CustomerSettleSave");
+    case SaveStep::DetailRows: return QStringLiteral("UpdateSettlementDetail");
+    case SaveStep::Cancel: return QStringLiteral("CmdDelete_Click ");
+    case SaveStep::GiveBack: return QStringLiteral("Dividozoriupdate");
+    }
+    return {};
+}
+
 void ReportError(const QString &formName, qint16 userId, const QString &procedureName,
     qint32 &errorNumber, const QString &errorSource, const QString &errorDescription,
     const QString &context)

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "audit.h"
+#include "refusal.h"
 #include "session.h"
 
 class Connection;
@@ -59,6 +60,10 @@ void ReportError(const QString &formName, qint16 userId, const QString &procedur
 // The same for a caught exception: the one path for run-time errors.
 void ReportException(const QString &formName, const QString &procedureName,
     const std::exception &error, const QString &context);
+
+// The routine a failed step of a save or a cancellation is reported under:
+// the window's own routine for the whole, the named routine for a part.
+QString StepRoutine(SaveStep step);
 
 // Enter becomes a Tab keystroke on the focused control; the key is consumed.
 void EnterToTab(int &keyCode);

@@ -59,7 +59,7 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
     // by their own rows, so cancellations of other settlements go on at once;
     // elsewhere cancellations and saves of one company queue.
     const bool guarded = Schema::numbersLast(c);
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::Cancel, [&] {
         if (guarded) {
             DocumentLocks::settlement(c, companyId, settlementId);
         } else {
@@ -92,8 +92,8 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         return Outcome::CancelledEarlier;
     if (!turned)
         return Outcome::AlreadyCancelled;
-    inRoutine("Dividozoriupdate", [&] { Dividozoriupdate(c, changes); });
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::GiveBack, [&] { Dividozoriupdate(c, changes); });
+    inStep(SaveStep::Cancel, [&] {
         if (history) {
             const auto header = c.openRecordSet(
                 QStringLiteral("select shopid, receiptid, dcnid, losgoodsreturnnoteid, losdcnid, "
@@ -126,7 +126,7 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
         writeAudit(c, audit, settlementId, number, QStringLiteral("D"));
     });
     Outcome outcome = Outcome::Cancelled;
-    inRoutine("CmdDelete_Click ", [&] {
+    inStep(SaveStep::Cancel, [&] {
         try {
             transaction.commit();
         } catch (const ConnectionLost &lost) {

@@ -28,8 +28,8 @@ constexpr int MaxReasonLength = 255;
 // the same input.
 std::optional<QString> reasonRefusal(QStringView reason);
 
-// Throws SaveRefusal for an empty reason or one reasonRefusal refuses, SaveFailure (routine
-// "CmdDelete_Click " or "Dividozoriupdate") for a run-time error; either way
+// Throws SaveRefusal for an empty reason or one reasonRefusal refuses, SaveFailure (step
+// Cancel or GiveBack) for a run-time error; either way
 // nothing is written and no transaction is left open. `actionKey` is what
 // the desk looks the cancellation up by if the connection drops while it
 // commits; the same key again never cancels twice.

@@ -40,18 +40,33 @@ QString prefixOf(Connection &c, const Request &r)
     return prefix;
 }
 
-QString prefixRule(Connection &c, const Request &r, const QString &prefix)
+// Numbers of the company that start with the prefix and continue with digits
+// only; the prefix is an expression, bound or read in the same statement.
+QString numberedWith(const Dialect &d, const QString &prefix)
 {
-    const int n = int(prefix.size());
-    // Numbers that start with the prefix and continue with digits only.
-    const QString tail = QStringLiteral("substr(CSNo, %1)").arg(n + 1);
-    const QString digitsOnly = c.dialect().digitsOnly(tail);
-    const QVariant highest =
-        c.scalar(QStringLiteral("select max(cast(%1 as bigint)) from CustomerSettlementHeader "
-                                "where CompanyID = ? and length(CSNo) > ? and length(CSNo) <= ? "
-                                "and substr(CSNo, 1, ?) = ? and %2")
-                     .arg(tail, digitsOnly),
-            {r.companyId, n, n + 18, n, prefix});
+    const QString tail = QStringLiteral("substr(h.CSNo, length(%1) + 1)").arg(prefix);
+    return QStringLiteral("from CustomerSettlementHeader h where h.CompanyID = ? "
+                          "and length(h.CSNo) > length(%1) and length(h.CSNo) <= length(%1) + 18 "
+                          "and substr(h.CSNo, 1, length(%1)) = %1 and ")
+               .arg(prefix) +
+        d.digitsOnly(tail);
+}
+
+QString prefixRule(Connection &c, const QString &prefix, const QString &longest, qint16 companyId)
+{
+    // The longest tail, the highest of that length, is the highest number
+    // unless it starts with a zero: then every number of the prefix counts.
+    QVariant highest = longest.toLongLong();
+    if (longest.startsWith(u'0')) {
+        const int n = int(prefix.size());
+        const QString tail = QStringLiteral("substr(CSNo, %1)").arg(n + 1);
+        highest = c.scalar(QStringLiteral("select max(cast(%1 as bigint)) from "
+                                          "CustomerSettlementHeader where CompanyID = ? and "
+                                          "length(CSNo) > ? and length(CSNo) <= ? and "
+                                          "substr(CSNo, 1, ?) = ? and %2")
+                               .arg(tail, c.dialect().digitsOnly(tail)),
+            {companyId, n, n + 18, n, prefix});
+    }
     const qint64 next = highest.toLongLong() + 1;
     if (next > PrefixLimit)
         refuse(QStringLiteral("Settlement numbers with the prefix \"%1\" have reached %2; "
@@ -110,12 +125,43 @@ Plan plan(Connection &c, const Request &r)
 
 QString next(Connection &c, const Request &r, const Plan &p)
 {
-    return p.currentYear ? prefixRule(c, r, p.prefix) : otherYearRule(c, r);
+    if (!p.currentYear)
+        return otherYearRule(c, r);
+    const QString longest =
+        c.scalar(QStringLiteral("select (select substr(h.CSNo, length(p.prefix) + 1) %1 "
+                                "order by length(h.CSNo) desc, %2 desc limit 1) "
+                                "from (select cast(? as varchar(30)) as prefix) p")
+                     .arg(numberedWith(c.dialect(), QStringLiteral("p.prefix")),
+                         c.dialect().textOrder(QStringLiteral("h.CSNo"))),
+             {r.companyId, p.prefix})
+            .toString();
+    return prefixRule(c, p.prefix, longest, r.companyId);
 }
 
 QString GenerateSettlementNo(Connection &c, const Request &r)
 {
-    return next(c, r, plan(c, r));
+    // Whether the year is the current one, the prefix the current year's rule
+    // takes, and its longest number, found from the company's number index
+    // without reading every settlement: one statement.
+    const QString prefix = QStringLiteral("p.prefix");
+    RecordSet rs = c.openRecordSet(
+        QStringLiteral(
+            "select p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
+            "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
+            "from (select (select count(*) from afinancialyear where financialid = ? "
+            "and CurFinancialYear = 1) as current, "
+            "coalesce((select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? "
+            "and shopid is null and godownid is null and coalesce(departmentid, 0) = ? "
+            "and financialid = ? order by prefixid limit 1), '') as prefix) p")
+            .arg(
+                numberedWith(c.dialect(), prefix), c.dialect().textOrder(QStringLiteral("h.CSNo"))),
+        {r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
+            r.financialYear});
+    const bool current = rs.field(0).toInt() != 0;
+    const QString found = rs.field(1).toString();
+    const QString longest = rs.field(2).toString();
+    rs.close();
+    return current ? prefixRule(c, found, longest, r.companyId) : otherYearRule(c, r);
 }
 
 } // namespace Numbering

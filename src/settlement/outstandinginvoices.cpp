@@ -56,3 +56,42 @@ void outstandingInvoices(Connection &connection, qint32 customerId, qint32 depar
         lines.append(std::move(l));
     }
 }
+
+QList<OpenInvoice> outstandingInvoicesOf(Connection &connection, qint16 companyId,
+    const QList<qint32> &customerIds, const QDate &settlementDate)
+{
+    constexpr qsizetype Chunk = 200;
+    QList<OpenInvoice> invoices;
+    for (qsizetype first = 0; first < customerIds.size(); first += Chunk) {
+        const QList<qint32> chunk = customerIds.mid(first, Chunk);
+        QVariantList params {companyId, settlementDate};
+        for (qint32 id : chunk)
+            params << id;
+        RecordSet rs = connection.openRecordSet(
+            QStringLiteral("select customerid, departmentid, location, invoiceno, invoicedate, "
+                           "openamount, invoiceid, invoicetype, shopid from vwcustomeropeninvoices "
+                           "where companyid = ? and invoicedate <= ? and customerid in (%1) and ")
+                    .arg(QStringList(chunk.size(), QStringLiteral("?")).join(u',')) +
+                Settling::isOpenSql(QStringLiteral("openamount")) +
+                QStringLiteral(" order by customerid, invoicedate, ") +
+                connection.textOrder(QStringLiteral("invoicetype")) +
+                QStringLiteral(", shopid, invoiceid"),
+            params);
+        for (; !rs.eof(); rs.moveNext()) {
+            OpenInvoice i;
+            i.customerId = rs.field(0).toInt();
+            if (!rs.field(1).isNull())
+                i.departmentId = rs.field(1).toInt();
+            InvoiceLine &l = i.line;
+            l.location = rs.field(2).toString();
+            l.invoiceNo = rs.field(3).toString();
+            l.invoiceDate = TextForms::toDate(rs.field(4));
+            l.invoiceAmount = TextForms::toMoney(rs.field(5));
+            l.invoiceId = rs.field(6).toInt();
+            l.invoiceType = rs.field(7).toString();
+            l.shopId = rs.field(8).toInt();
+            invoices.append(std::move(i));
+        }
+    }
+    return invoices;
+}

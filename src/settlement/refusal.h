@@ -19,24 +19,35 @@ private:
     QString m_message;
 };
 
-// A run-time error in a save, with the routine it arose in.
+// The steps of a save and of a cancellation, by which a failure says where
+// it arose; whoever reports it names the step in its own words.
+enum class SaveStep {
+    Save, // the save as a whole: its lock, checks, stamp, history, audit and commit
+    Header, // the new settlement's header and id
+    Numbering, // the new settlement's number
+    SettledAmounts, // the invoices' settled amounts
+    DetailRows,
+    Cancel, // the cancellation as a whole
+    GiveBack // the cancelled settlement's amounts given back to its invoices
+};
+
+// A run-time error in a save or a cancellation, with the step it arose in.
 class SaveFailure : public RuntimeError {
 public:
-    SaveFailure(QString routine, const RuntimeError &cause)
+    SaveFailure(SaveStep step, const RuntimeError &cause)
         : RuntimeError(cause)
-        , m_routine(std::move(routine))
+        , m_step(step)
     {
     }
-    const QString &routine() const { return m_routine; }
+    SaveStep step() const { return m_step; }
 
 private:
-    QString m_routine;
+    SaveStep m_step;
 };
 
 // Runs one step of a save or a cancellation: a run-time error leaves it
-// named after the step's routine, as the error reporter shows it; a lost
-// connection passes untouched, to be told plainly.
-template <typename F> void inRoutine(const char *routine, F &&body)
+// named after the step; a lost connection passes untouched, to be told plainly.
+template <typename F> void inStep(SaveStep step, F &&body)
 {
     try {
         body();
@@ -45,8 +56,8 @@ template <typename F> void inRoutine(const char *routine, F &&body)
     } catch (const ConnectionLost &) {
         throw;
     } catch (const RuntimeError &e) {
-        throw SaveFailure(QLatin1String(routine), e);
+        throw SaveFailure(step, e);
     } catch (const std::overflow_error &) {
-        throw SaveFailure(QLatin1String(routine), RuntimeError::standard(6));
+        throw SaveFailure(step, RuntimeError::standard(6));
     }
 }

@@ -42,7 +42,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     Transaction transaction(m_c);
     QList<SettlementDetail> before;
     std::optional<History::Outcome> earlier;
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         if (!guarded)
             lockCompany(draft.companyId);
         else if (draft.edit)
@@ -66,8 +66,8 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     }
     Numbering::Plan plan;
     if (numberLast) {
-        inRoutine("UpdateSettlementHeader", [&] {
-            inRoutine("GenerateSettlementNo", [&] { plan = Numbering::plan(m_c, numbering); });
+        inStep(SaveStep::Header, [&] {
+            inStep(SaveStep::Numbering, [&] { plan = Numbering::plan(m_c, numbering); });
             // Rows written before the number stand under a key of this session's.
             draft.settlementId = -m_c.scalar(m_c.dialect().sessionNumber()).toInt();
         });
@@ -77,21 +77,21 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     const qint32 provisional = draft.settlementId;
     QList<SettlementDetail> after;
     QList<DetailRows::ShareChange> changes;
-    inRoutine("CustomerSettleSave", [&] {
+    inStep(SaveStep::SettledAmounts, [&] {
         after = rowsAfter(draft, before);
         changes = DetailRows::changes(before, after);
     });
     if (guarded)
-        inRoutine("cmdOk_Click ", [&] { DocumentLocks::invoices(m_c, draft.companyId, changes); });
+        inStep(SaveStep::Save, [&] { DocumentLocks::invoices(m_c, draft.companyId, changes); });
     const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
     // Under the locks, before this save's rows are written: what is open on
     // its source and invoices apart from it.
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         checkSourceNotOverspent(draft, before, after);
         checkInvoicesNotOverSettled(draft, changes, moved);
     });
     UpdateSettlementDetail(draft, before, after);
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
                 m_c.execute(QStringLiteral("update CustomerSettlementHeader set updatetime = %1 "
@@ -107,14 +107,14 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
     });
     qint64 event = 0;
     if (history)
-        inRoutine("cmdOk_Click ",
+        inStep(SaveStep::Save,
             [&] { event = recordHistory(draft, audit, key, before, after, changes); });
     if (numberLast)
         takeNumber(draft, numbering, plan, provisional, event);
-    inRoutine("cmdOk_Click ",
+    inStep(SaveStep::Save,
         [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
-    inRoutine("cmdOk_Click ", [&] {
+    inStep(SaveStep::Save, [&] {
         try {
             transaction.commit();
         } catch (const ConnectionLost &lost) {
@@ -244,9 +244,9 @@ void SettlementWriter::insertHeader(const SettlementDraft &draft)
 
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 {
-    inRoutine("UpdateSettlementHeader", [&] {
+    inStep(SaveStep::Header, [&] {
         draft.settlementId = nextSettlementId(draft.companyId);
-        inRoutine("GenerateSettlementNo", [&] {
+        inStep(SaveStep::Numbering, [&] {
             draft.settlementNo = Numbering::GenerateSettlementNo(m_c,
                 {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0),
                     draft.sessionDepartment});
@@ -258,21 +258,21 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
     const Numbering::Plan &plan, qint32 provisional, qint64 event)
 {
-    inRoutine("UpdateSettlementHeader", [&] {
+    inStep(SaveStep::Header, [&] {
         // From here to the commit the company's numbering is this save's.
         lockCompany(draft.companyId);
         draft.settlementId = nextSettlementId(draft.companyId);
-        inRoutine("GenerateSettlementNo",
+        inStep(SaveStep::Numbering,
             [&] { draft.settlementNo = Numbering::next(m_c, numbering, plan); });
         insertHeader(draft);
     });
-    inRoutine("UpdateSettlementDetail", [&] {
+    inStep(SaveStep::DetailRows, [&] {
         m_c.execute(QStringLiteral("update CustomerSettlementDetail set CSID = ? "
                                    "where companyid = ? and CSID = ?"),
             {draft.settlementId, draft.companyId, provisional});
     });
     if (event)
-        inRoutine("cmdOk_Click ", [&] {
+        inStep(SaveStep::Save, [&] {
             m_c.execute(QStringLiteral("update customersettlementhistory set csid = ?, csno = ? "
                                        "where historyid = ?"),
                 {draft.settlementId, draft.settlementNo, event});
@@ -287,15 +287,15 @@ QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
     // nothing, and an invoice set to zero, or no longer listed, gets back
     // what this settlement had taken from it.
     QMap<InvoiceRef, SettledAmounts::Moved> moved;
-    inRoutine(
-        "CustomerSettleSave", [&] { moved = SettledAmounts::apply(m_c, changes, m_batchRows); });
+    inStep(SaveStep::SettledAmounts,
+        [&] { moved = SettledAmounts::apply(m_c, changes, m_batchRows); });
     return moved;
 }
 
 void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
     const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
-    inRoutine("UpdateSettlementDetail", [&] {
+    inStep(SaveStep::DetailRows, [&] {
         // The saved rows that no line showed are kept as they are.
         QSet<qint16> kept;
         for (const SettlementDetail &a : after)

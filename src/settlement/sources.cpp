@@ -4,6 +4,8 @@
 #include "settling.h"
 #include "textforms.h"
 
+#include <tuple>
+
 namespace Sources {
 
 namespace {
@@ -261,6 +263,70 @@ QDate documentDate(
     if (q.dateByShop)
         params << shopId;
     return TextForms::toDate(c.scalar(QLatin1String(q.date), params));
+}
+
+QList<OpenDocument> openDocuments(Connection &c, const SessionValues &s, const QDate &upTo)
+{
+    // In the kind table's order: id, number, customer, date, department,
+    // shop, open amount; the open tests and filters of the lists above.
+    static const char *const kinds[] = {
+        "select r.receiptid, r.receiptno, r.customerid, r.receiptdate, r.departmentid, null, "
+        "v.rptamt - v.settledamt from Receiptvoucherheader r, vwadvancepaidreceiptsamounts v "
+        "where r.companyid = v.companyid and r.customerid = v.customerid "
+        "and r.receiptid = v.receiptid and r.companyid = ? and r.ReceiptDate <= ? "
+        "and v.rptamt - v.settledamt > {open}",
+        "select dcn.dcnid, dcn.dcnno, dcn.dcncustomerid, dcn.dcndate, dcn.dcndepartmentid, null, "
+        "vw.rptamt - vw.settledamt from debitcreditnote dcn, vwadvancepaidCreditsamounts vw "
+        "where dcn.DCNcompanyid = vw.DCNcompanyid and dcn.DCNcustomerid = vw.DCNcustomerid "
+        "and dcn.DCNID = vw.DCNID and dcn.DCNcompanyid = ? and dcn.DCNDate <= ? "
+        "and vw.rptamt - vw.settledamt > {open}",
+        "select g.grnhgoodsreturnnoteid, g.grnhgoodsreturnnoteno, g.grnhcustomerid, "
+        "g.grnhgoodsreturnnotedate, s.departmentid, g.grnhshopid, "
+        "g.goodsreturnamt - coalesce(g.settledamt, 0) from vwgoodsreturnamount g, ashops s "
+        "where s.shopid = g.grnhshopid and s.accountable is not null and g.grncompanyid = ? "
+        "and g.grnhgoodsreturnnotedate <= ? "
+        "and g.goodsreturnamt - coalesce(g.settledamt, 0) > {open}",
+        "select sp.ihinvoiceid, sp.ihinvoiceno, sp.ihcustomerid, sp.ihinvoicedate, "
+        "s.departmentid, sp.ihshopid, sp.returnamount - coalesce(sp.settledamt, 0) "
+        "from vwspecialreturninvoicetosettle sp, ashops s where sp.ihshopid = s.shopid "
+        "and s.accountable is not null and sp.ihcompanyid = ? and sp.ihinvoicedate <= ? "
+        "and sp.returnamount - sp.settledamt > {open}",
+        "select sp.losdcnid, sp.losdcnno, sp.losdcncustomerid, sp.losdcndate, s.departmentid, "
+        "sp.losdcnshopid, sp.losdcnamount - sp.settled from vwshopcustomercreditnotes sp, "
+        "ashops s where sp.losdcnshopid = s.shopid and s.accountable is not null "
+        "and sp.losdcncompanyid = ? and sp.losdcndate <= ? "
+        "and sp.losdcnamount - sp.settled > {open}",
+    };
+    static const char *const departmentColumn[] = {"r.DepartmentID", "dcn.dcnDepartmentID",
+        "s.DepartmentID", "s.DepartmentID", "s.DepartmentID"};
+    static_assert(std::size(kinds) == 5 && std::size(departmentColumn) == 5);
+    QList<OpenDocument> documents;
+    for (const SourceKindInfo &info : sourceKinds()) {
+        const auto k = std::size_t(info.kind);
+        QString sql = Settling::withOpenTests(kinds[k]);
+        QVariantList params {s.companyId, upTo};
+        departmentFilter(s, departmentColumn[k], sql, params);
+        for (RecordSet rs = c.openRecordSet(sql, params); !rs.eof(); rs.moveNext()) {
+            OpenDocument d;
+            d.kind = info.kind;
+            d.id = rs.field(0).toInt();
+            d.number = rs.field(1).toString().trimmed();
+            d.customerId = rs.field(2).toInt();
+            d.date = TextForms::toDate(rs.field(3));
+            if (!rs.field(4).isNull())
+                d.departmentId = rs.field(4).toInt();
+            if (!rs.field(5).isNull())
+                d.shopId = rs.field(5).toInt();
+            d.open = TextForms::toMoney(rs.field(6));
+            documents.append(std::move(d));
+        }
+    }
+    std::stable_sort(
+        documents.begin(), documents.end(), [](const OpenDocument &a, const OpenDocument &b) {
+            return std::tuple(a.customerId, a.date, int(a.kind), a.shopId.value_or(0), a.id) <
+                std::tuple(b.customerId, b.date, int(b.kind), b.shopId.value_or(0), b.id);
+        });
+    return documents;
 }
 
 } // namespace Sources

@@ -17,6 +17,19 @@ struct ListItem {
 };
 using ListItems = QList<ListItem>;
 
+// A document with something left to settle, as a run over every customer
+// reads them.
+struct OpenDocument {
+    SourceKind kind = SourceKind::AdvanceReceipt;
+    qint32 id = 0;
+    QString number;
+    qint32 customerId = 0;
+    QDate date;
+    std::optional<qint32> departmentId; // its own, or its shop's
+    std::optional<qint32> shopId;
+    Money open;
+};
+
 // The documents a settlement can spend, per source kind: what is offered,
 // where they lie, when they were dated and what is still open on them. A
 // session bound to a department sees only that department's documents.
@@ -55,5 +68,10 @@ QString documentNumber(
 // The document's own date; invalid when it has none.
 QDate documentDate(
     Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId);
+
+// Every open document of the company dated up to `upTo` (of the session's
+// department when it is bound to one), as the lists offer them: per
+// customer, oldest first.
+QList<OpenDocument> openDocuments(Connection &c, const SessionValues &s, const QDate &upTo);
 
 } // namespace Sources

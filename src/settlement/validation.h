@@ -13,7 +13,7 @@ struct ValidationInput {
     bool edit = false;
     qint32 settlementId = 0; // the edited settlement
     QDate date;
-    Money sourceAmount; // read from the amount box
+    Money sourceAmount; // open on the chosen document
     Money total; // the list's settle amounts
     bool negativeLine = false; // some line settles less than nothing
     bool departmentChosen = false;
@@ -35,6 +35,13 @@ struct ValidationResult {
 // outside the current financial year (true to go on).
 ValidationResult validateSettlement(Connection &connection, const ValidationInput &input,
     const std::function<bool(const QString &)> &ask);
+
+// The same checks in two halves, for many new settlements of one date: the
+// date's own (its year, the package date, the freeze date), then the choices
+// and amounts. validateSettlement runs both, in this order.
+ValidationResult validateNewDate(Connection &connection, const QDate &date, qint16 userId,
+    const std::function<bool(const QString &)> &ask);
+ValidationResult validateChoices(const ValidationInput &input);
 
 inline const QString OtherYearQuestion = QStringLiteral(
     "Date entered does not fall in the current financial year\r\nDo you want to continue ?");
