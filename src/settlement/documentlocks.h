@@ -8,12 +8,13 @@
 // desks never spend the same document at once, while desks that spend other
 // documents go on together. On PostgreSQL the rows themselves are locked,
 // always in one order (the settlement, its source, then its invoices kind by
-// kind, each by id) so that no two desks wait for each other. SQLite's
+// kind, shop by shop, each by id) so that no two desks wait for each other. SQLite's
 // immediate transaction already holds the only write lock: nothing to do.
 namespace DocumentLocks {
 
 void settlement(Connection &connection, qint16 companyId, qint32 settlementId);
-void source(Connection &connection, qint16 companyId, SourceKind kind, qint32 documentId);
+void source(
+    Connection &connection, qint16 companyId, SourceKind kind, qint32 documentId, qint32 shopId);
 void invoices(
     Connection &connection, qint16 companyId, const QList<DetailRows::ShareChange> &changes);
 
