@@ -262,8 +262,14 @@ void TestCancel::faultAtEachStep_data()
         row("first reversal", "update LosAccountsInvoiceHeader", "Dividozoriupdate");
         row("export reversal", "update losexportheader", "Dividozoriupdate");
         row("last reversal", "update losTenantServiceBillHeader", "Dividozoriupdate");
-        row("history event", "insert into customersettlementhistory ", "CmdDelete_Click ");
-        row("history rows", "insert into customersettlementhistorydetail", "CmdDelete_Click ");
+        // On PostgreSQL the event goes in with its rows.
+        if (e == u"postgresql") {
+            row("history event and its rows", "with e as (insert into customersettlementhistory ",
+                "CmdDelete_Click ");
+        } else {
+            row("history event", "insert into customersettlementhistory ", "CmdDelete_Click ");
+            row("history rows", "insert into customersettlementhistorydetail", "CmdDelete_Click ");
+        }
         row("audit record", "insert into auserauditing", "CmdDelete_Click ");
         row("commit", "COMMIT", "CmdDelete_Click ");
         row("commit refused by a deferred check", "", "CmdDelete_Click ", "deferred");

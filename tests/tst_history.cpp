@@ -159,9 +159,13 @@ void TestHistory::refusedSaveWritesNoEvent()
             .add(Drafts::line("Central Shop", "RB939", "397.92", "397.92", 939, "RBI", 1));
     QVERIFY_THROWS_EXCEPTION(SaveRefusal, SettlementWriter(c).save(d, Drafts::audit()));
     QCOMPARE(events(), 0);
-    // A failure at the history's own statements leaves nothing either.
-    for (const char *statement :
-        {"insert into customersettlementhistory ", "insert into customersettlementhistorydetail"}) {
+    // A failure at the history's own statements leaves nothing either; on
+    // PostgreSQL the event goes in with its rows.
+    const QList<const char *> statements = engine == u"postgresql"
+        ? QList<const char *> {"with e as (insert into customersettlementhistory "}
+        : QList<const char *> {"insert into customersettlementhistory ",
+              "insert into customersettlementhistorydetail"};
+    for (const char *statement : statements) {
         SettlementDraft ok = Drafts::evergreen();
         const QStringList before = snapshot(c);
         c.setStatementHook([statement](const QString &sql) {

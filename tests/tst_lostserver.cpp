@@ -101,9 +101,10 @@ private:
 
 void TestLostServer::save_data()
 {
-    statements({{"select pg_advisory_xact_lock", 1}, {"insert into CustomerSettlementHeader", 1},
+    statements({{"select pg_advisory_xact_lock", 1},
+        {"with w0 as (insert into CustomerSettlementHeader", 1},
         {"update LosAccountsInvoiceHeader", 1}, {"insert into CustomerSettlementDetail", 2},
-        {"insert into customersettlementhistory ", 1}, {"insert into auserauditing", 1},
+        {"with e as (insert into customersettlementhistory ", 1}, {"insert into auserauditing", 1},
         {"COMMIT", 1}});
 }
 

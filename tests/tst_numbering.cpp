@@ -1,7 +1,6 @@
 #include "numbering.h"
 #include "refusal.h"
 #include "testsupport.h"
-#include <functional>
 
 class TestNumbering : public QObject {
     Q_OBJECT
@@ -136,21 +135,18 @@ void TestNumbering::numbering()
     for (const QString &statement : setup.split(u';', Qt::SkipEmptyParts))
         QVERIFY_SQL(db.connection().execute(statement.trimmed()));
     const Numbering::Request request {1, qint16(year), department, qint16(sessionDepartment)};
-    // Both roads: the number in one go, and in the two steps a save takes
-    // when only the second is made under the numbering lock.
-    const std::function<QString()> roads[] = {
-        [&] { return Numbering::GenerateSettlementNo(db.connection(), request); },
-        [&] {
-            return Numbering::next(
-                db.connection(), request, Numbering::plan(db.connection(), request));
-        }};
-    for (const auto &road : roads) {
-        try {
-            QCOMPARE(road(), number);
-        } catch (const SaveRefusal &e) {
-            QCOMPARE(QStringLiteral("!"), number);
-            QVERIFY(!e.message().isEmpty());
-        }
+    // The id comes with the number: one past the company's highest.
+    const int nextId = db.connection()
+                           .scalar(QStringLiteral("select coalesce(max(csid), 0) + 1 from "
+                                                  "customersettlementheader where companyid = 1"))
+                           .toInt();
+    try {
+        const Numbering::Numbered n = Numbering::next(db.connection(), request);
+        QCOMPARE(n.number, number);
+        QCOMPARE(n.settlementId, nextId);
+    } catch (const SaveRefusal &e) {
+        QCOMPARE(QStringLiteral("!"), number);
+        QVERIFY(!e.message().isEmpty());
     }
 }
 

@@ -305,19 +305,18 @@ void TestWriter::faultAtEachWriteStep_data()
         *row("all detail rows in one statement")
             << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail"
             << 100 << "database";
-        *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
-                       << "UpdateSettlementHeader" << 1 << "database";
-        // On PostgreSQL the number comes in two steps, the second under the
-        // numbering lock.
+        // On PostgreSQL a new settlement is numbered last, under the numbering
+        // lock; its header goes in with the rows moved to its id.
         if (e == u"postgresql") {
-            *row("number's prefix") << e << false << "select Prefix from aPrefix" << 1
-                                    << "GenerateSettlementNo" << 1 << "database";
-            *row("number") << e << false << "select (select substr(h.CSNo" << 1
-                           << "GenerateSettlementNo" << 1 << "database";
+            *row("header, rows and history moved to its id")
+                << e << false << "with w0 as (insert into CustomerSettlementHeader" << 1
+                << "UpdateSettlementHeader" << 1 << "database";
         } else {
-            *row("number") << e << false << "select p.current, p.prefix" << 1
-                           << "GenerateSettlementNo" << 1 << "database";
+            *row("header") << e << false << "insert into CustomerSettlementHeader" << 1
+                           << "UpdateSettlementHeader" << 1 << "database";
         }
+        *row("id and number") << e << false << "select p.id, p.current, p.prefix" << 1
+                              << "GenerateSettlementNo" << 1 << "database";
         *row("first settled amount") << e << false << "update LosAccountsInvoiceHeader" << 1
                                      << "CustomerSettleSave" << 1 << "database";
         *row("second settled amount") << e << false << "update LosInvoiceHeader" << 1
@@ -330,21 +329,20 @@ void TestWriter::faultAtEachWriteStep_data()
                                 << "UpdateSettlementDetail" << 1 << "database";
         *row("audit record") << e << false << "insert into auserauditing" << 1 << "cmdOk_Click "
                              << 1 << "database";
-        *row("history event") << e << false << "insert into customersettlementhistory " << 1
-                              << "cmdOk_Click " << 1 << "database";
-        *row("history rows") << e << false << "insert into customersettlementhistorydetail" << 1
-                             << "cmdOk_Click " << 1 << "database";
+        // On PostgreSQL the event goes in with its rows.
         if (e == u"postgresql") {
-            // Numbered last: the provisional id, the rows moved to the real one.
-            *row("provisional id") << e << false << "select pg_backend_pid()" << 1
-                                   << "UpdateSettlementHeader" << 1 << "database";
+            *row("history event and its rows")
+                << e << false << "with e as (insert into customersettlementhistory " << 1
+                << "cmdOk_Click " << 1 << "database";
+        } else {
+            *row("history event") << e << false << "insert into customersettlementhistory " << 1
+                                  << "cmdOk_Click " << 1 << "database";
+            *row("history rows") << e << false << "insert into customersettlementhistorydetail" << 1
+                                 << "cmdOk_Click " << 1 << "database";
+        }
+        if (e == u"postgresql") {
             *row("numbering lock") << e << false << "select pg_advisory_xact_lock" << 1
                                    << "UpdateSettlementHeader" << 1 << "database";
-            *row("rows moved to the id") << e << false << "update CustomerSettlementDetail set CSID"
-                                         << 1 << "UpdateSettlementDetail" << 1 << "database";
-            *row("history moved to the id")
-                << e << false << "update customersettlementhistory set csid" << 1 << "cmdOk_Click "
-                << 1 << "database";
             *row("an invoice's row lock") << e << false << "select 1 from LosInvoiceHeader" << 1
                                           << "cmdOk_Click " << 1 << "database";
         }
@@ -363,8 +361,11 @@ void TestWriter::faultAtEachWriteStep_data()
                                      << "CustomerSettleSave" << 1 << "database";
         *row("edit: stamp") << e << true << "update CustomerSettlementHeader set updatetime" << 1
                             << "cmdOk_Click " << 1 << "database";
-        *row("edit: history event") << e << true << "insert into customersettlementhistory " << 1
-                                    << "cmdOk_Click " << 1 << "database";
+        *row("edit: history event")
+            << e << true
+            << (e == u"postgresql" ? "with e as (insert into customersettlementhistory "
+                                   : "insert into customersettlementhistory ")
+            << 1 << "cmdOk_Click " << 1 << "database";
         *row("edit: audit record")
             << e << true << "insert into auserauditing" << 1 << "cmdOk_Click " << 1 << "database";
         *row("edit: commit") << e << true << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";

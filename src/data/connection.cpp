@@ -205,6 +205,7 @@ void Connection::close()
     }
     m_dialect = Dialect();
     m_inTransaction = false;
+    m_beginPending = false;
 }
 
 QString Connection::displayAddress(const QString &address)
@@ -276,6 +277,7 @@ void Connection::fail(const PgFailure &failure, const QString &sql)
     if (failure.lost) {
         // Whatever this session held (its transaction above all) is gone with it.
         m_inTransaction = false;
+        m_beginPending = false;
         m_pg.reset();
         m_losses = nextLoss.fetchAndAddRelaxed(1) + 1;
         QString why;
@@ -307,7 +309,8 @@ std::shared_ptr<PgRows> Connection::run(const QString &sql, const QVariantList &
     for (const QVariant &p : params)
         bound << m_dialect.parameter(p);
     PgFailure failure;
-    std::shared_ptr<PgRows> rows = m_pg->run(sql, bound, m_commandTimeout, failure);
+    const bool begin = std::exchange(m_beginPending, false);
+    std::shared_ptr<PgRows> rows = m_pg->run(sql, bound, m_commandTimeout, failure, begin);
     if (!rows)
         fail(failure, sql);
     return rows;
@@ -355,8 +358,10 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     // A table this connection takes away is no longer known to be there.
     const QStringView statement = QStringView(sql).trimmed();
     if (statement.startsWith(u"drop", Qt::CaseInsensitive) ||
-        statement.startsWith(u"alter", Qt::CaseInsensitive))
+        statement.startsWith(u"alter", Qt::CaseInsensitive)) {
         m_tables.clear();
+        m_schemaVersion = 0;
+    }
     if (m_dialect.isPostgres())
         return run(sql, params)->affected();
     if (params.isEmpty()) {
@@ -412,7 +417,14 @@ void Connection::beginTrans()
     if (m_inTransaction)
         throw DbError(DbErrorNumber::Unspecified, QStringLiteral("Connection"),
             QStringLiteral("A transaction is already open."));
-    execute(m_dialect.beginTransaction());
+    if (m_dialect.isPostgres()) {
+        // Sent with the first statement: one round trip less per transaction.
+        if (m_hook)
+            m_hook(m_dialect.beginTransaction());
+        m_beginPending = true;
+    } else {
+        execute(m_dialect.beginTransaction());
+    }
     m_inTransaction = true;
 }
 
@@ -431,6 +443,8 @@ void Connection::rollbackTrans()
         return;
     m_inTransaction = false;
     if (m_dialect.isPostgres()) {
+        if (std::exchange(m_beginPending, false))
+            return; // the server never saw it begin
         if (m_pg && m_pg->isOk()) {
             PgFailure ignored;
             m_pg->run(QStringLiteral("ROLLBACK"), {}, 0, ignored);

@@ -110,6 +110,9 @@ public:
     // or alters one itself.
     bool knowsTable(const QString &table) const { return m_tables.contains(table.toLower()); }
     void noteTable(const QString &table) { m_tables.insert(table.toLower()); }
+    // Likewise the schema's version: an upgrade only ever raises it.
+    int schemaVersionSeen() const { return m_schemaVersion; }
+    void noteSchemaVersion(int version) { m_schemaVersion = qMax(m_schemaVersion, version); }
 
     // Tests inject faults here: it sees every statement before it runs.
     using StatementHook = std::function<void(const QString &sql)>;
@@ -132,11 +135,13 @@ private:
     int m_losses = 0;
     Dialect m_dialect;
     bool m_inTransaction = false;
+    bool m_beginPending = false; // PostgreSQL: BEGIN goes with the next statement
     int m_commandTimeout = 30;
     StatementHook m_hook;
     PasswordPrompt m_prompt;
     QHash<QString, QSqlQuery> m_cache; // SQLite's prepared statements
     QSet<QString> m_tables;
+    int m_schemaVersion = 0;
     std::unique_ptr<PgSession> m_pg;
 };
 

@@ -80,9 +80,20 @@ BoundQuery Dialect::lockCompany(qint32 scope, qint32 companyId) const
     return {QStringLiteral("select pg_advisory_xact_lock(?, ?)"), {scope, companyId}};
 }
 
-QString Dialect::sessionNumber() const
+QList<BoundQuery> Dialect::together(const QList<BoundQuery> &writes) const
 {
-    return isPostgres() ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select 1");
+    if (!isPostgres() || writes.size() < 2)
+        return writes;
+    BoundQuery one;
+    QStringList clauses;
+    for (qsizetype i = 0; i + 1 < writes.size(); ++i) {
+        clauses << QStringLiteral("w%1 as (%2)").arg(i).arg(writes[i].sql);
+        one.params << writes[i].params;
+    }
+    one.sql =
+        QStringLiteral("with ") + clauses.join(QStringLiteral(", ")) + u' ' + writes.last().sql;
+    one.params << writes.last().params;
+    return {one};
 }
 
 QString Dialect::localTimestamp() const

@@ -53,9 +53,13 @@ public:
     // ends (the settlement writer, right after its begin). Empty on SQLite,
     // whose immediate transaction already holds the only write lock.
     BoundQuery lockCompany(qint32 scope, qint32 companyId) const;
-    // A number no other session open at the same time has (PostgreSQL's
-    // backend process id); stands in for an id not yet given.
-    QString sessionNumber() const;
+    // Writes that go together, as few statements as the database allows: on
+    // PostgreSQL one, the writes before the last as its WITH clauses. Each
+    // is an insert, update or delete returning nothing.
+    QList<BoundQuery> together(const QList<BoundQuery> &writes) const;
+    // Whether a write can use what an earlier one in the same statement
+    // returned (WITH ... RETURNING): PostgreSQL.
+    bool chainsWrites() const { return isPostgres(); }
     // The desk's local date and time. CURRENT_TIMESTAMP is UTC on SQLite but
     // local on PostgreSQL; stamps written with this agree on both.
     QString localTimestamp() const;

@@ -298,12 +298,17 @@ bool PgSession::wait(int timeoutSeconds)
     return true;
 }
 
-std::shared_ptr<PgRows> PgSession::run(
-    const QString &sql, const QVariantList &params, int timeoutSeconds, PgFailure &failure)
+std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &params,
+    int timeoutSeconds, PgFailure &failure, bool beginFirst)
 {
     int sent = 0;
+    // Several statements in one string go by the simple protocol, BEGIN in
+    // front; bound values only by the extended one, where BEGIN goes ahead of
+    // the statement in a pipeline.
+    const bool pipeline = beginFirst && !params.isEmpty();
     if (params.isEmpty()) {
-        sent = PQsendQuery(m_connection, sql.toUtf8().constData());
+        sent = PQsendQuery(m_connection,
+            (beginFirst ? QByteArray("BEGIN; ") + sql.toUtf8() : sql.toUtf8()).constData());
     } else {
         auto it = m_numbered.constFind(sql);
         if (it == m_numbered.cend()) {
@@ -322,15 +327,25 @@ std::shared_ptr<PgRows> PgSession::run(
             // into the wall clock a timestamp column keeps.
             types.push_back(p.typeId() == QMetaType::QDateTime ? TimestampTzOid : 0);
         }
-        sent = PQsendQueryParams(m_connection, it->constData(), int(params.size()), types.data(),
-            values.data(), nullptr, nullptr, 0);
+        sent = !pipeline ||
+            (PQenterPipelineMode(m_connection) &&
+                PQsendQueryParams(m_connection, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0));
+        sent = sent &&
+            PQsendQueryParams(m_connection, it->constData(), int(params.size()), types.data(),
+                values.data(), nullptr, nullptr, 0);
+        if (pipeline)
+            sent = sent && PQpipelineSync(m_connection) && PQflush(m_connection) == 0;
     }
     if (!sent) {
         failure = {QString(), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(), !isOk()};
+        if (pipeline)
+            PQexitPipelineMode(m_connection);
         return {};
     }
     bool cancelled = false;
-    if (!wait(timeoutSeconds)) {
+    auto waitOrCancel = [&] {
+        if (wait(cancelled ? 0 : timeoutSeconds))
+            return;
         if (PGcancel *cancel = PQgetCancel(m_connection)) {
             char message[256];
             PQcancel(cancel, message, sizeof message);
@@ -338,10 +353,10 @@ std::shared_ptr<PgRows> PgSession::run(
         }
         cancelled = true;
         wait(0);
-    }
+    };
     PGresult *kept = nullptr;
     PGresult *error = nullptr;
-    while (PGresult *r = PQgetResult(m_connection)) {
+    auto take = [&](PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
             status == PGRES_NONFATAL_ERROR) {
@@ -349,11 +364,46 @@ std::shared_ptr<PgRows> PgSession::run(
                 error = r;
             else
                 PQclear(r);
-            continue;
+            return;
         }
         if (kept)
             PQclear(kept);
         kept = r;
+    };
+    if (!pipeline) {
+        waitOrCancel();
+        while (PGresult *r = PQgetResult(m_connection))
+            take(r);
+    } else {
+        // Each statement's results end in a null; the sync point ends them
+        // all. A statement after a failed one comes back aborted.
+        bool ended = false;
+        for (bool idle = false; PQstatus(m_connection) == CONNECTION_OK;) {
+            waitOrCancel();
+            PGresult *r = PQgetResult(m_connection);
+            if (!r) {
+                if (idle)
+                    break;
+                idle = true;
+                continue;
+            }
+            idle = false;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                ended = true;
+                break;
+            }
+            if (status == PGRES_PIPELINE_ABORTED)
+                PQclear(r);
+            else
+                take(r);
+        }
+        PQexitPipelineMode(m_connection);
+        if (!ended && !error) {
+            PQclear(kept);
+            kept = nullptr;
+        }
     }
     if (error || !kept) {
         const QString state =

@@ -85,8 +85,9 @@ public:
     bool isOk() const;
     // Runs one statement (several when there are no values) and returns its
     // rows, or null with `failure` filled. `timeoutSeconds` 0 waits for ever.
-    std::shared_ptr<PgRows> run(
-        const QString &sql, const QVariantList &params, int timeoutSeconds, PgFailure &failure);
+    // `beginFirst` opens a transaction before it in the same round trip.
+    std::shared_ptr<PgRows> run(const QString &sql, const QVariantList &params, int timeoutSeconds,
+        PgFailure &failure, bool beginFirst = false);
 
     // "?" placeholders as PostgreSQL's $1, $2, ...; quoted text, quoted
     // names and comments are left alone.

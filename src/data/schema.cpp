@@ -117,7 +117,11 @@ bool hasHistory(Connection &connection)
 
 bool numbersLast(Connection &connection)
 {
-    return connection.dialect().isPostgres() && version(connection) >= 3;
+    if (!connection.dialect().isPostgres())
+        return false;
+    if (connection.schemaVersionSeen() < 3)
+        connection.noteSchemaVersion(version(connection));
+    return connection.schemaVersionSeen() >= 3;
 }
 
 QStringList upgrade(Connection &connection)

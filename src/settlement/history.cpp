@@ -130,27 +130,45 @@ QList<DetailRows::ShareChange> shares(const QList<SettlementDetail> &rows)
     return s;
 }
 
-qint64 insertEvent(Connection &c, const Event &e, const QString &key)
+BoundQuery eventInsert(const Event &e, const QString &key)
 {
     const QVariant at = e.at.isValid() ? QVariant(e.at) : QVariant(QMetaType(QMetaType::QDateTime));
     const SourceKindInfo *source = e.sourceKind ? &sourceKindInfo(*e.sourceKind) : nullptr;
-    return c
-        .scalar(QStringLiteral(
-                    "insert into customersettlementhistory (companyid, csid, csno, action, userid, "
-                    "username, actiontime, reason, sourcecolumn, sourceid, sourceshopid, "
-                    "totalbefore, totalafter, actionkey) "
-                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) returning historyid"),
-            {e.companyId, e.settlementId, e.settlementNo, QString(code(e.action)),
-                e.action == Action::Found ? QVariant() : QVariant(e.userId),
-                e.action == Action::Found ? QVariant() : QVariant(e.userName), at,
-                e.reason.isEmpty() ? QVariant() : QVariant(e.reason),
-                source ? QVariant(QLatin1String(source->column)) : QVariant(),
-                source ? QVariant(e.sourceId) : QVariant(),
-                source && source->needsShop ? QVariant(e.sourceShopId) : QVariant(),
-                money(e.totalBefore), money(e.totalAfter),
-                key.isEmpty() ? QVariant() : QVariant(key)})
-        .toLongLong();
+    // The user's name as the user table has it where the caller gave none.
+    const QVariant user = e.action == Action::Found ? QVariant() : QVariant(e.userId);
+    return {QStringLiteral(
+                "insert into customersettlementhistory (companyid, csid, csno, action, userid, "
+                "username, actiontime, reason, sourcecolumn, sourceid, sourceshopid, "
+                "totalbefore, totalafter, actionkey) "
+                "values (?, ?, ?, ?, ?, coalesce(?, (select trim(username) from ausers "
+                "where userid = ?)), ?, ?, ?, ?, ?, ?, ?, ?) returning historyid"),
+        {e.companyId, e.settlementId, e.settlementNo, QString(code(e.action)), user,
+            e.action == Action::Found || e.userName.isEmpty() ? QVariant() : QVariant(e.userName),
+            user, at, e.reason.isEmpty() ? QVariant() : QVariant(e.reason),
+            source ? QVariant(QLatin1String(source->column)) : QVariant(),
+            source ? QVariant(e.sourceId) : QVariant(),
+            source && source->needsShop ? QVariant(e.sourceShopId) : QVariant(),
+            money(e.totalBefore), money(e.totalAfter), key.isEmpty() ? QVariant() : QVariant(key)}};
 }
+
+qint64 insertEvent(Connection &c, const Event &e, const QString &key)
+{
+    const BoundQuery event = eventInsert(e, key);
+    return c.scalar(event.sql, event.params).toLongLong();
+}
+
+// A row's values after its event's id, from its line number on.
+void rowValues(QVariantList &values, qsizetype i, qint16 companyId, const Row &r)
+{
+    values << int(i + 1) << companyId << QLatin1String(invoiceKindInfo(r.invoice.kind).code)
+           << r.invoice.invoiceId << r.invoice.shopId << r.invoiceNo << r.location
+           << money(r.before) << money(r.after);
+}
+
+const QString RowsInsert =
+    QStringLiteral("insert into customersettlementhistorydetail (historyid, lineno, companyid, "
+                   "invoicetype, invoiceid, shopid, invoiceno, location, settledbefore, "
+                   "settledafter) ");
 
 void insertRows(Connection &c, qint64 historyId, qint16 companyId, const QList<Row> &rows)
 {
@@ -158,19 +176,40 @@ void insertRows(Connection &c, qint64 historyId, qint16 companyId, const QList<R
         const qsizetype count = qMin<qsizetype>(BatchRows, rows.size() - from);
         QVariantList values;
         for (qsizetype i = from; i < from + count; ++i) {
-            const Row &r = rows[i];
-            values << historyId << int(i + 1) << companyId
-                   << QLatin1String(invoiceKindInfo(r.invoice.kind).code) << r.invoice.invoiceId
-                   << r.invoice.shopId << r.invoiceNo << r.location << money(r.before)
-                   << money(r.after);
+            values << historyId;
+            rowValues(values, i, companyId, rows[i]);
         }
-        c.execute(QStringLiteral("insert into customersettlementhistorydetail (historyid, lineno, "
-                                 "companyid, invoicetype, invoiceid, shopid, invoiceno, location, "
-                                 "settledbefore, settledafter) values ") +
+        c.execute(RowsInsert + QStringLiteral("values ") +
                 QStringList(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
                     .join(QStringLiteral(", ")),
             values);
     }
+}
+
+// The event and its rows in one statement where the database can chain the
+// writes; otherwise the event first, then its rows.
+qint64 insertEventAndRows(Connection &c, const Event &e, const QString &key, const QList<Row> &rows)
+{
+    if (!c.dialect().chainsWrites() || rows.isEmpty() || rows.size() > BatchRows) {
+        const qint64 id = insertEvent(c, e, key);
+        insertRows(c, id, e.companyId, rows);
+        return id;
+    }
+    const BoundQuery event = eventInsert(e, key);
+    QVariantList values = event.params;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rowValues(values, i, e.companyId, rows[i]);
+    const QString row = QStringLiteral(
+        "(cast(? as integer), cast(? as smallint), cast(? as varchar(12)), cast(? as integer), "
+        "cast(? as integer), cast(? as varchar(50)), cast(? as varchar(100)), "
+        "cast(? as numeric(19,4)), cast(? as numeric(19,4)))");
+    return c
+        .scalar(QStringLiteral("with e as (%1) %2select e.historyid, v.* from e cross join "
+                               "(values %3) as v returning historyid")
+                    .arg(event.sql, RowsInsert,
+                        QStringList(rows.size(), row).join(QStringLiteral(", "))),
+            values)
+        .toLongLong();
 }
 
 // The rows as they stand, named, each share before and after alike.
@@ -225,11 +264,6 @@ qint64 record(Connection &c, Record record, const QList<SettlementDetail> &saved
                     {rs.field(3).toString(), rs.field(4).toString()});
     }
     known.insert(givenNames);
-    if (e.userName.isEmpty())
-        e.userName =
-            c.scalar(QStringLiteral("select username from ausers where userid = ?"), {e.userId})
-                .toString()
-                .trimmed();
     // What has no history yet was saved before history began.
     if (e.action != Action::Created &&
         c.scalar(QStringLiteral("select count(*) from customersettlementhistory "
@@ -256,9 +290,7 @@ qint64 record(Connection &c, Record record, const QList<SettlementDetail> &saved
         const Names n = nameOf(names, ch.invoice);
         rows << Row {ch.invoice, n.invoiceNo, n.location, ch.before, ch.after};
     }
-    const qint64 id = insertEvent(c, e, record.actionKey);
-    insertRows(c, id, e.companyId, rows);
-    return id;
+    return insertEventAndRows(c, e, record.actionKey, rows);
 }
 
 QList<Event> events(Connection &c, qint16 companyId, qint32 settlementId)

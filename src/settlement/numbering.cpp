@@ -25,20 +25,12 @@ namespace {
     throw SaveRefusal(message);
 }
 
-QString prefixOf(Connection &c, const Request &r)
-{
-    QString prefix =
-        c.scalar(QStringLiteral(
-                     "select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? and "
-                     "shopid is null "
-                     "and godownid is null and coalesce(departmentid, 0) = ? and financialid = ? "
-                     "order by prefixid limit 1"),
-             {r.companyId, InterfaceId, r.departmentChosen, r.financialYear})
-            .toString();
-    if (prefix.isNull())
-        prefix = QLatin1String(""); // bound as empty text, not as NULL
-    return prefix;
-}
+// The current year's prefix for the chosen department; binds the company,
+// the interface, the department and the year.
+const QString PrefixQuery = QStringLiteral(
+    "select coalesce((select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? and "
+    "shopid is null and godownid is null and coalesce(departmentid, 0) = ? and financialid = ? "
+    "order by prefixid limit 1), '')");
 
 // Numbers of the company that start with the prefix and continue with digits
 // only; the prefix is an expression, bound or read in the same statement.
@@ -111,57 +103,34 @@ QString otherYearRule(Connection &c, const Request &r)
 }
 } // namespace
 
-Plan plan(Connection &c, const Request &r)
+Numbered next(Connection &c, const Request &r)
 {
-    Plan p;
-    p.currentYear = c.scalar(QStringLiteral("select count(*) from afinancialyear where "
-                                            "financialid = ? and CurFinancialYear = 1"),
-                         {r.financialYear})
-                        .toInt() != 0;
-    if (p.currentYear)
-        p.prefix = prefixOf(c, r);
-    return p;
-}
-
-QString next(Connection &c, const Request &r, const Plan &p)
-{
-    if (!p.currentYear)
-        return otherYearRule(c, r);
-    const QString longest =
-        c.scalar(QStringLiteral("select (select substr(h.CSNo, length(p.prefix) + 1) %1 "
-                                "order by length(h.CSNo) desc, %2 desc limit 1) "
-                                "from (select cast(? as varchar(30)) as prefix) p")
-                     .arg(numberedWith(c.dialect(), QStringLiteral("p.prefix")),
-                         c.dialect().textOrder(QStringLiteral("h.CSNo"))),
-             {r.companyId, p.prefix})
-            .toString();
-    return prefixRule(c, p.prefix, longest, r.companyId);
+    // The highest number of the prefix is found from the company's number
+    // index without reading every settlement.
+    RecordSet rs = c.openRecordSet(
+        QStringLiteral(
+            "select p.id, p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
+            "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
+            "from (select (select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
+            "where companyid = ?) as id, (select count(*) from afinancialyear where "
+            "financialid = ? and CurFinancialYear = 1) as current, (%3) as prefix) p")
+            .arg(numberedWith(c.dialect(), QStringLiteral("p.prefix")),
+                c.dialect().textOrder(QStringLiteral("h.CSNo")), PrefixQuery),
+        {r.companyId, r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
+            r.financialYear});
+    Numbered n;
+    n.settlementId = rs.field(0).toInt();
+    const bool current = rs.field(1).toInt() != 0;
+    const QString prefix = rs.field(2).toString();
+    const QString longest = rs.field(3).toString();
+    rs.close();
+    n.number = current ? prefixRule(c, prefix, longest, r.companyId) : otherYearRule(c, r);
+    return n;
 }
 
 QString GenerateSettlementNo(Connection &c, const Request &r)
 {
-    // Whether the year is the current one, the prefix the current year's rule
-    // takes, and its longest number, found from the company's number index
-    // without reading every settlement: one statement.
-    const QString prefix = QStringLiteral("p.prefix");
-    RecordSet rs = c.openRecordSet(
-        QStringLiteral(
-            "select p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
-            "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
-            "from (select (select count(*) from afinancialyear where financialid = ? "
-            "and CurFinancialYear = 1) as current, "
-            "coalesce((select Prefix from aPrefix where CompanyID = ? and InterfaceID = ? "
-            "and shopid is null and godownid is null and coalesce(departmentid, 0) = ? "
-            "and financialid = ? order by prefixid limit 1), '') as prefix) p")
-            .arg(
-                numberedWith(c.dialect(), prefix), c.dialect().textOrder(QStringLiteral("h.CSNo"))),
-        {r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
-            r.financialYear});
-    const bool current = rs.field(0).toInt() != 0;
-    const QString found = rs.field(1).toString();
-    const QString longest = rs.field(2).toString();
-    rs.close();
-    return current ? prefixRule(c, found, longest, r.companyId) : otherYearRule(c, r);
+    return next(c, r).number;
 }
 
 } // namespace Numbering

@@ -23,18 +23,16 @@ struct Request {
     qint16 sessionDepartment = 0;
 };
 
-// The next settlement number; throws a SaveRefusal with a clear message when
-// a rule cannot give one.
-QString GenerateSettlementNo(Connection &connection, const Request &request);
-
-// The same in two steps, so that desks queue only for the second: what the
-// rule needs that no other save changes (whether the year is current, its
-// prefix), then the number from the numbers saved so far.
-struct Plan {
-    bool currentYear = true;
-    QString prefix; // the current year's
+struct Numbered {
+    qint32 settlementId = 0; // the company's next
+    QString number;
 };
-Plan plan(Connection &connection, const Request &request);
-QString next(Connection &connection, const Request &request, const Plan &plan);
+// The next settlement id and number: whether the year is the current one,
+// the prefix its rule takes and the longest number of that prefix, with the
+// company's highest id, in one statement. Throws a SaveRefusal with a clear
+// message when a rule cannot give a number.
+Numbered next(Connection &connection, const Request &request);
+// The number alone.
+QString GenerateSettlementNo(Connection &connection, const Request &request);
 
 } // namespace Numbering

@@ -393,6 +393,7 @@ SettlementDraft SettlementComposer::draft() const
     if (d.edit)
         d.opened = m_opened;
     d.actionKey = m_actionKey;
+    d.freshKey = !m_keyTried;
     return d;
 }
 
@@ -406,10 +407,12 @@ SaveOutcome SettlementComposer::save(const AuditRecord &audit)
     // The detail lines are numbered in SlNo order, whatever order the list shows.
     m_lines.sortBy(false, [](const InvoiceLine &l) { return l.slNo; });
     SettlementDraft d = draft();
+    m_keyTried = true;
     const SaveOutcome outcome = SettlementWriter(*m_c).save(d, audit);
     m_settlementId = d.settlementId;
     m_settlementNo = d.settlementNo;
     m_actionKey = History::newActionKey();
+    m_keyTried = false;
     return outcome;
 }
 
@@ -484,4 +487,5 @@ void SettlementComposer::startAgain()
     clearLines();
     setSummed(false);
     m_actionKey = History::newActionKey();
+    m_keyTried = false;
 }

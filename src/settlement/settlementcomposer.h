@@ -133,7 +133,11 @@ public:
     QString settlementNo() const { return m_settlementNo; }
     // What the save is known by until it succeeds (see SettlementDraft).
     QString actionKey() const { return m_actionKey; }
-    void setActionKey(const QString &key) { m_actionKey = key; }
+    void setActionKey(const QString &key)
+    {
+        m_actionKey = key;
+        m_keyTried = true;
+    }
 
     // An edit opens in steps, so that each can fail on its own: the saved
     // settlement as it stands now (the stamp first, then the header, which
@@ -189,6 +193,7 @@ private:
     bool m_whole = true;
     std::optional<EditStamp> m_opened;
     QString m_actionKey;
+    bool m_keyTried = false; // handed to a save that may have committed it
     mutable std::optional<QList<qint32>> m_groupDepartments;
     std::optional<std::pair<QDate, qint16>> m_yearOfDate;
 };

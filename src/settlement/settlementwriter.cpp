@@ -12,6 +12,7 @@
 #include "textforms.h"
 
 #include <QMap>
+#include <QRandomGenerator>
 #include <QSet>
 #include <set>
 #include <tuple>
@@ -48,7 +49,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         else if (draft.edit)
             DocumentLocks::settlement(m_c, draft.companyId, draft.settlementId);
         // A repeat of an action whose commit was lost on the way back.
-        if (history)
+        if (history && !draft.freshKey && !draft.actionKey.isEmpty())
             earlier = History::committed(m_c, key);
         if (earlier)
             return;
@@ -57,20 +58,19 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
             checkUnchangedSinceOpened(draft, before);
         }
         if (guarded)
-            DocumentLocks::source(m_c, draft.companyId, draft.kind, draft.documentId);
+            DocumentLocks::source(
+                m_c, draft.companyId, draft.kind, draft.documentId, draft.shopId.value_or(0));
     });
     if (earlier) {
         draft.settlementId = earlier->settlementId;
         draft.settlementNo = earlier->settlementNo;
         return SaveOutcome::SavedEarlier;
     }
-    Numbering::Plan plan;
     if (numberLast) {
-        inStep(SaveStep::Header, [&] {
-            inStep(SaveStep::Numbering, [&] { plan = Numbering::plan(m_c, numbering); });
-            // Rows written before the number stand under a key of this session's.
-            draft.settlementId = -m_c.scalar(m_c.dialect().sessionNumber()).toInt();
-        });
+        // Rows written before the number stand under an id no settlement has.
+        // Two desks that drew the same would only wait for each other: each
+        // moves its rows to the real id before it commits.
+        draft.settlementId = -qint32(QRandomGenerator::global()->bounded(1, 1 << 30));
     } else if (!draft.edit) {
         UpdateSettlementHeader(draft);
     }
@@ -110,7 +110,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         inStep(SaveStep::Save,
             [&] { event = recordHistory(draft, audit, key, before, after, changes); });
     if (numberLast)
-        takeNumber(draft, numbering, plan, provisional, event);
+        takeNumber(draft, numbering, provisional, event);
     inStep(SaveStep::Save,
         [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
@@ -218,65 +218,59 @@ void SettlementWriter::lockCompany(qint16 companyId)
         m_c.scalar(lock.sql, lock.params);
 }
 
-qint32 SettlementWriter::nextSettlementId(qint16 companyId)
-{
-    return m_c
-        .scalar(QStringLiteral("select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
-                               "where companyid = ?"),
-            {companyId})
-        .toInt();
-}
-
-void SettlementWriter::insertHeader(const SettlementDraft &draft)
+BoundQuery SettlementWriter::headerInsert(const SettlementDraft &draft) const
 {
     const QString column = QLatin1String(sourceKindInfo(draft.kind).column);
-    m_c.execute(
-        QStringLiteral(
-            "insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
-            "departmentid, shopid, %1, Cancelled, financialid) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
-            .arg(column),
+    return {QStringLiteral(
+                "insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, CustomerID, "
+                "departmentid, shopid, %1, Cancelled, financialid) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+                .arg(column),
         {draft.companyId, draft.settlementId, draft.settlementNo, draft.date, draft.customerId,
             draft.departmentChosen ? QVariant(*draft.departmentChosen) : QVariant(),
             draft.shopId ? QVariant(*draft.shopId) : QVariant(), draft.documentId,
-            draft.financialYear});
+            draft.financialYear}};
 }
 
 void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 {
     inStep(SaveStep::Header, [&] {
-        draft.settlementId = nextSettlementId(draft.companyId);
         inStep(SaveStep::Numbering, [&] {
-            draft.settlementNo = Numbering::GenerateSettlementNo(m_c,
+            const Numbering::Numbered n = Numbering::next(m_c,
                 {draft.companyId, draft.financialYear, draft.departmentChosen.value_or(0),
                     draft.sessionDepartment});
+            draft.settlementId = n.settlementId;
+            draft.settlementNo = n.number;
         });
-        insertHeader(draft);
+        const BoundQuery header = headerInsert(draft);
+        m_c.execute(header.sql, header.params);
     });
 }
 
-void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
-    const Numbering::Plan &plan, qint32 provisional, qint64 event)
+void SettlementWriter::takeNumber(
+    SettlementDraft &draft, const Numbering::Request &numbering, qint32 provisional, qint64 event)
 {
     inStep(SaveStep::Header, [&] {
         // From here to the commit the company's numbering is this save's.
         lockCompany(draft.companyId);
-        draft.settlementId = nextSettlementId(draft.companyId);
-        inStep(SaveStep::Numbering,
-            [&] { draft.settlementNo = Numbering::next(m_c, numbering, plan); });
-        insertHeader(draft);
-    });
-    inStep(SaveStep::DetailRows, [&] {
-        m_c.execute(QStringLiteral("update CustomerSettlementDetail set CSID = ? "
-                                   "where companyid = ? and CSID = ?"),
-            {draft.settlementId, draft.companyId, provisional});
-    });
-    if (event)
-        inStep(SaveStep::Save, [&] {
-            m_c.execute(QStringLiteral("update customersettlementhistory set csid = ?, csno = ? "
-                                       "where historyid = ?"),
-                {draft.settlementId, draft.settlementNo, event});
+        inStep(SaveStep::Numbering, [&] {
+            const Numbering::Numbered n = Numbering::next(m_c, numbering);
+            draft.settlementId = n.settlementId;
+            draft.settlementNo = n.number;
         });
+        // The header, and the rows written so far moved to its id, at once:
+        // the numbering lock is held for as few round trips as can be.
+        QList<BoundQuery> writes {headerInsert(draft),
+            {QStringLiteral("update CustomerSettlementDetail set CSID = ? "
+                            "where companyid = ? and CSID = ?"),
+                {draft.settlementId, draft.companyId, provisional}}};
+        if (event)
+            writes << BoundQuery {QStringLiteral("update customersettlementhistory set csid = ?, "
+                                                 "csno = ? where historyid = ?"),
+                {draft.settlementId, draft.settlementNo, event}};
+        for (const BoundQuery &q : m_c.dialect().together(writes))
+            m_c.execute(q.sql, q.params);
+    });
 }
 
 QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(

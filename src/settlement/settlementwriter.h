@@ -47,6 +47,9 @@ struct SettlementDraft {
     // commits; the same key again is never saved twice. Empty: the save
     // makes one of its own.
     QString actionKey;
+    // No save has been handed this key before: nothing can have been
+    // committed under it, so the save need not look.
+    bool freshKey = false;
 };
 
 // How a save ended, when it did not fail.
@@ -84,13 +87,12 @@ public:
 
 private:
     void lockCompany(qint16 companyId);
-    qint32 nextSettlementId(qint16 companyId);
-    void insertHeader(const SettlementDraft &draft);
+    BoundQuery headerInsert(const SettlementDraft &draft) const;
     void UpdateSettlementHeader(SettlementDraft &draft);
     // Under the company's lock: the id and number, the header, and the rows
     // written under the provisional id moved to it.
-    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
-        const Numbering::Plan &plan, qint32 provisional, qint64 event);
+    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint32 provisional,
+        qint64 event);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
         const QList<DetailRows::ShareChange> &changes);
     qint64 recordHistory(const SettlementDraft &draft, const AuditRecord &audit,

@@ -216,21 +216,26 @@ Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint
     qint32 documentId, qint32 customerId, qint32 shopId)
 {
     const KindQueries &q = queries(kind);
+    QVariantList params = bound(q.fullOrder, documentId, customerId, companyId, shopId);
     // Only this company's settlements: document ids are numbered per company.
-    QVariantList params {companyId, settlementId, documentId};
+    params << companyId << settlementId << documentId;
     if (q.takenByCustomer)
         params << customerId;
     if (q.takenByShop)
         params << shopId;
-    const Money taken = TextForms::toMoney(c.scalar(
+    // Headers first: without gathered statistics SQLite would otherwise walk
+    // every detail row of the company.
+    RecordSet rs = c.openRecordSet(
         QStringLiteral(
-            "select sum(SettlementAmount) from customersettlementheader h, "
-            "customersettlementdetail d where h.csid = d.csid and h.companyid = d.companyid "
-            "and h.companyid = ? and h.Cancelled = 0 and h.csid <> ? and ") +
-            QLatin1String(q.taken),
-        params));
-    const Money full = TextForms::toMoney(c.scalar(
-        QLatin1String(q.full), bound(q.fullOrder, documentId, customerId, companyId, shopId)));
+            "select (%1 limit 1), (select sum(SettlementAmount) from customersettlementheader h "
+            "cross join customersettlementdetail d where h.csid = d.csid and "
+            "h.companyid = d.companyid and h.companyid = ? and h.Cancelled = 0 and "
+            "h.csid <> ? and %2)")
+            .arg(QLatin1String(q.full), QLatin1String(q.taken)),
+        params);
+    const Money full = TextForms::toMoney(rs.field(0));
+    const Money taken = TextForms::toMoney(rs.field(1));
+    rs.close();
     return full - taken;
 }
 
