@@ -77,8 +77,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Connection c;
-    if (!c.open(dir.filePath(QStringLiteral("bench.sqlite"))))
+    QString error;
+    if (!c.open(
+            dir.filePath(QStringLiteral("bench.sqlite")), &error, Connection::OpenMode::Create)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
+    }
     const qint32 csid = prepare(c);
     {
         using namespace BasDiviDozori;
