@@ -42,7 +42,7 @@ void TestLockWait::secondDeskWaitsForTheFirst_data()
     QTest::addColumn<bool>("cancelling"); // else both desks save
     QTest::addColumn<QString>("holdAt"); // desk A's statement at which it is held
     for (const QString &e : TestDatabase::engines()) {
-        // On PostgreSQL the header goes in with the rows moved to its id.
+        // On PostgreSQL the header goes in with the history moved to its id.
         QTest::newRow(qPrintable(e + QStringLiteral(": save")))
             << e << false
             << (e == u"postgresql" ? "with w0 as (insert into CustomerSettlementHeader"

@@ -306,9 +306,9 @@ void TestWriter::faultAtEachWriteStep_data()
             << e << false << "insert into CustomerSettlementDetail" << 1 << "UpdateSettlementDetail"
             << 100 << "database";
         // On PostgreSQL a new settlement is numbered last, under the numbering
-        // lock; its header goes in with the rows moved to its id.
+        // lock; its header goes in with the history moved to its id.
         if (e == u"postgresql") {
-            *row("header, rows and history moved to its id")
+            *row("header and history moved to its id")
                 << e << false << "with w0 as (insert into CustomerSettlementHeader" << 1
                 << "UpdateSettlementHeader" << 1 << "database";
         } else {

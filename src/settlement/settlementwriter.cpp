@@ -67,14 +67,12 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         return SaveOutcome::SavedEarlier;
     }
     if (numberLast) {
-        // Rows written before the number stand under an id no settlement has.
-        // Two desks that drew the same would only wait for each other: each
-        // moves its rows to the real id before it commits.
+        // The history written before the number stands under an id no
+        // settlement has until it is moved to the real one.
         draft.settlementId = -qint32(QRandomGenerator::global()->bounded(1, 1 << 30));
     } else if (!draft.edit) {
         UpdateSettlementHeader(draft);
     }
-    const qint32 provisional = draft.settlementId;
     QList<SettlementDetail> after;
     QList<DetailRows::ShareChange> changes;
     inStep(SaveStep::SettledAmounts, [&] {
@@ -90,7 +88,10 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         checkSourceNotOverspent(draft, before, after);
         checkInvoicesNotOverSettled(draft, changes, moved);
     });
-    UpdateSettlementDetail(draft, before, after);
+    // Numbered last, a new settlement's rows go in under its id once it has
+    // one: moving them there would rewrite every row and its indexes.
+    if (!numberLast)
+        UpdateSettlementDetail(draft, before, after);
     inStep(SaveStep::Save, [&] {
         if (draft.edit) {
             if (draft.sessionDepartment != 0)
@@ -110,7 +111,7 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         inStep(SaveStep::Save,
             [&] { event = recordHistory(draft, audit, key, before, after, changes); });
     if (numberLast)
-        takeNumber(draft, numbering, provisional, event);
+        takeNumber(draft, numbering, event, before, after);
     inStep(SaveStep::Save,
         [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
@@ -247,8 +248,8 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
     });
 }
 
-void SettlementWriter::takeNumber(
-    SettlementDraft &draft, const Numbering::Request &numbering, qint32 provisional, qint64 event)
+void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
+    qint64 event, const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
     inStep(SaveStep::Header, [&] {
         // From here to the commit the company's numbering is this save's.
@@ -258,12 +259,9 @@ void SettlementWriter::takeNumber(
             draft.settlementId = n.settlementId;
             draft.settlementNo = n.number;
         });
-        // The header, and the rows written so far moved to its id, at once:
-        // the numbering lock is held for as few round trips as can be.
-        QList<BoundQuery> writes {headerInsert(draft),
-            {QStringLiteral("update CustomerSettlementDetail set CSID = ? "
-                            "where companyid = ? and CSID = ?"),
-                {draft.settlementId, draft.companyId, provisional}}};
+        // The header, and the history written so far moved to its id, at
+        // once: the numbering lock is held for as few round trips as can be.
+        QList<BoundQuery> writes {headerInsert(draft)};
         if (event)
             writes << BoundQuery {QStringLiteral("update customersettlementhistory set csid = ?, "
                                                  "csno = ? where historyid = ?"),
@@ -271,6 +269,7 @@ void SettlementWriter::takeNumber(
         for (const BoundQuery &q : m_c.dialect().together(writes))
             m_c.execute(q.sql, q.params);
     });
+    UpdateSettlementDetail(draft, before, after);
 }
 
 QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(

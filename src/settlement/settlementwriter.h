@@ -89,10 +89,10 @@ private:
     void lockCompany(qint16 companyId);
     BoundQuery headerInsert(const SettlementDraft &draft) const;
     void UpdateSettlementHeader(SettlementDraft &draft);
-    // Under the company's lock: the id and number, the header, and the rows
-    // written under the provisional id moved to it.
-    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint32 provisional,
-        qint64 event);
+    // Under the company's lock: the id and number, the header, the history
+    // written under the provisional id moved to it, and the detail rows.
+    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint64 event,
+        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
         const QList<DetailRows::ShareChange> &changes);
     qint64 recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
