@@ -127,32 +127,16 @@ Outcome cancel(Connection &c, qint16 companyId, qint32 settlementId, const QStri
     });
     Outcome outcome = Outcome::Cancelled;
     inStep(SaveStep::Cancel, [&] {
-        try {
-            transaction.commit();
-        } catch (const ConnectionLost &lost) {
-            if (!history)
-                throw;
-            // The server may have committed before the line dropped: ask it.
-            std::optional<History::Outcome> done;
-            try {
-                done = History::committed(c, key);
-            } catch (const DbError &) {
-                throw ConnectionLost(lost.number(), lost.source(),
-                    QStringLiteral("The connection to the database was lost while settlement %1 "
-                                   "was being cancelled, and whether it was cancelled cannot be "
-                                   "told until the database is back. The list shows it then.")
-                        .arg(number),
-                    lost.statement());
-            }
-            if (!done)
-                throw ConnectionLost(lost.number(), lost.source(),
-                    QStringLiteral("The connection to the database was lost while settlement %1 "
-                                   "was being cancelled, and it was not cancelled. It is open "
-                                   "again: press Delete to cancel it.")
-                        .arg(number),
-                    lost.statement());
+        if (History::commitOrAsk(transaction, c, history, key,
+                QStringLiteral("The connection to the database was lost while settlement %1 was "
+                               "being cancelled, and whether it was cancelled cannot be told "
+                               "until the database is back. The list shows it then.")
+                    .arg(number),
+                QStringLiteral("The connection to the database was lost while settlement %1 was "
+                               "being cancelled, and it was not cancelled. It is open again: "
+                               "press Delete to cancel it.")
+                    .arg(number)))
             outcome = Outcome::CancelledAsConnectionWasLost;
-        }
     });
     return outcome;
 }

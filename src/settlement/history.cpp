@@ -440,6 +440,27 @@ QList<InvoiceRef> invoicesNumbered(
     return out;
 }
 
+std::optional<Outcome> commitOrAsk(Transaction &transaction, Connection &c, bool history,
+    const QString &actionKey, const QString &unknown, const QString &notDone)
+{
+    try {
+        transaction.commit();
+        return std::nullopt;
+    } catch (const ConnectionLost &lost) {
+        if (!history)
+            throw;
+        std::optional<Outcome> done;
+        try {
+            done = committed(c, actionKey);
+        } catch (const DbError &) {
+            throw ConnectionLost(lost.number(), lost.source(), unknown, lost.statement());
+        }
+        if (!done)
+            throw ConnectionLost(lost.number(), lost.source(), notDone, lost.statement());
+        return done;
+    }
+}
+
 std::optional<Outcome> committed(Connection &c, const QString &actionKey)
 {
     if (actionKey.isEmpty())

@@ -94,6 +94,14 @@ struct Outcome {
     Action action = Action::Created;
 };
 std::optional<Outcome> committed(Connection &connection, const QString &actionKey);
+// Commits an action that wrote its event under `actionKey`. If the
+// connection drops during the commit, the server may have committed before
+// the line went: it is asked, and the action's outcome comes back when it
+// did. Otherwise ConnectionLost with `notDone`, or with `unknown` when the
+// server cannot be asked yet. Without the history there is no asking: the
+// loss goes on as it came.
+std::optional<Outcome> commitOrAsk(Transaction &transaction, Connection &connection, bool history,
+    const QString &actionKey, const QString &unknown, const QString &notDone);
 // A new key for an action.
 QString newActionKey();
 

@@ -116,28 +116,15 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
     inStep(SaveStep::Save, [&] {
-        try {
-            transaction.commit();
-        } catch (const ConnectionLost &lost) {
-            if (!history)
-                throw;
-            // The server may have committed before the line dropped: ask it.
-            std::optional<History::Outcome> done;
-            try {
-                done = History::committed(m_c, key);
-            } catch (const DbError &) {
-                throw ConnectionLost(lost.number(), lost.source(),
-                    QStringLiteral("The connection to the database was lost while the settlement "
-                                   "was being saved, and whether it was saved cannot be told "
-                                   "until the database is back. Pressing OK again then saves it "
-                                   "only if it was not saved."),
-                    lost.statement());
-            }
-            if (!done)
-                throw ConnectionLost(lost.number(), lost.source(),
-                    QStringLiteral("The connection to the database was lost while saving, and "
-                                   "nothing was saved. It is open again: press OK to save."),
-                    lost.statement());
+        const std::optional<History::Outcome> done =
+            History::commitOrAsk(transaction, m_c, history, key,
+                QStringLiteral("The connection to the database was lost while the settlement was "
+                               "being saved, and whether it was saved cannot be told until the "
+                               "database is back. Pressing OK again then saves it only if it was "
+                               "not saved."),
+                QStringLiteral("The connection to the database was lost while saving, and nothing "
+                               "was saved. It is open again: press OK to save."));
+        if (done) {
             draft.settlementId = done->settlementId;
             draft.settlementNo = done->settlementNo;
             outcome = SaveOutcome::SavedAsConnectionWasLost;
