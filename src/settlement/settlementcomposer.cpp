@@ -411,8 +411,7 @@ SaveOutcome SettlementComposer::save(const AuditRecord &audit)
     const SaveOutcome outcome = SettlementWriter(*m_c).save(d, audit);
     m_settlementId = d.settlementId;
     m_settlementNo = d.settlementNo;
-    m_actionKey = History::newActionKey();
-    m_keyTried = false;
+    newActionKey();
     return outcome;
 }
 
@@ -474,6 +473,12 @@ void SettlementComposer::finishOpening(bool whole)
     setSummed(true);
 }
 
+void SettlementComposer::newActionKey()
+{
+    m_actionKey = History::newActionKey();
+    m_keyTried = false;
+}
+
 void SettlementComposer::startAgain()
 {
     m_settlementId = 0;
@@ -486,6 +491,5 @@ void SettlementComposer::startAgain()
     setSourceAmount(std::nullopt);
     clearLines();
     setSummed(false);
-    m_actionKey = History::newActionKey();
-    m_keyTried = false;
+    newActionKey();
 }

@@ -194,6 +194,7 @@ private:
     std::optional<EditStamp> m_opened;
     QString m_actionKey;
     bool m_keyTried = false; // handed to a save that may have committed it
+    void newActionKey();
     mutable std::optional<QList<qint32>> m_groupDepartments;
     std::optional<std::pair<QDate, qint16>> m_yearOfDate;
 };

@@ -12,7 +12,6 @@
 #include "textforms.h"
 
 #include <QMap>
-#include <QRandomGenerator>
 #include <QSet>
 #include <set>
 #include <tuple>
@@ -67,9 +66,9 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         return SaveOutcome::SavedEarlier;
     }
     if (numberLast) {
-        // The history written before the number stands under an id no
-        // settlement has until it is moved to the real one.
-        draft.settlementId = -qint32(QRandomGenerator::global()->bounded(1, 1 << 30));
+        // No id until it is numbered: the history written before then stands
+        // under 0, which no settlement has, and is moved to the real one.
+        draft.settlementId = 0;
     } else if (!draft.edit) {
         UpdateSettlementHeader(draft);
     }

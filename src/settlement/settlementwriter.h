@@ -90,7 +90,7 @@ private:
     BoundQuery headerInsert(const SettlementDraft &draft) const;
     void UpdateSettlementHeader(SettlementDraft &draft);
     // Under the company's lock: the id and number, the header, the history
-    // written under the provisional id moved to it, and the detail rows.
+    // written under id 0 moved to it, and the detail rows.
     void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint64 event,
         const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
