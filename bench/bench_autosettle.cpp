@@ -257,7 +257,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    {
+    // "pg" runs the PostgreSQL side only, for profiling its server.
+    const bool pgOnly = argc > 1 && qstrcmp(argv[1], "pg") == 0;
+    if (!pgOnly) {
         Connection bareSide, runSide;
         bareSide.open(
             dir.filePath(QStringLiteral("bare.sqlite")), nullptr, Connection::OpenMode::Create);

@@ -154,6 +154,8 @@ private slots:
     void reportsThroughThePooler();
     void desksThroughThePooler();
     void windowsThroughThePooler();
+    void statementsKeptOnlyOnTheServersOwnSession_data();
+    void statementsKeptOnlyOnTheServersOwnSession();
 };
 
 void TestConnect::addresses_data()
@@ -780,6 +782,63 @@ void TestConnect::windowsThroughThePooler()
                                 "where csid = ?"),
                  {e.form->settlementId()}),
         QStringList {"ST/11|105"});
+}
+
+void TestConnect::statementsKeptOnlyOnTheServersOwnSession_data()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : TestDatabase::raceEngines())
+        if (e != u"sqlite")
+            QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestConnect::statementsKeptOnlyOnTheServersOwnSession()
+{
+    QFETCH(QString, engine);
+    TestDatabase db(engine, TestDatabase::Fill::Empty);
+    Connection &c = db.connection();
+    c.execute(QStringLiteral("create table kept (a integer, b integer)"));
+    c.execute(QStringLiteral("insert into kept values (1, 2)"));
+    const QString read = QStringLiteral("select * from kept where a = ?");
+    auto readsOne = [&] { return c.scalar(read, {1}).toInt() == 1; };
+
+    // A statement run again is prepared on a session that is the server's
+    // own, never through the pooler. One transaction keeps one server
+    // connection, so the count is of the session that ran it.
+    c.beginTrans();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(readsOne());
+    const int prepared =
+        c.scalar(QStringLiteral(
+                     "select count(*) from pg_prepared_statements where statement like '%kept%'"))
+            .toInt();
+    c.commitTrans();
+    QCOMPARE(prepared, engine == u"postgresql" ? 1 : 0);
+
+    // Its rows change shape: run alone, and first in a transaction.
+    c.execute(QStringLiteral("alter table kept drop column b"));
+    QVERIFY(readsOne());
+    QVERIFY(readsOne());
+    c.execute(QStringLiteral("alter table kept add column c text"));
+    c.beginTrans();
+    QVERIFY(readsOne());
+    c.execute(QStringLiteral("insert into kept values (2, 'two')"));
+    c.commitTrans();
+    QCOMPARE(c.scalar(QStringLiteral("select c from kept where a = 2")).toString(),
+        QStringLiteral("two"));
+    // The server forgot it.
+    c.execute(QStringLiteral("deallocate all"));
+    QVERIFY(readsOne());
+
+    // Prepared for a value of unknown type, a moment still goes with its zone.
+    c.execute(QStringLiteral("create table stamps (t timestamp)"));
+    const QString put = QStringLiteral("insert into stamps values (?)");
+    for (int i = 0; i < 2; ++i)
+        c.execute(put, {QVariant(QMetaType(QMetaType::QString))});
+    const QDateTime moment(QDate(2026, 7, 1), QTime(13, 45));
+    c.execute(put, {moment});
+    QCOMPARE(
+        c.scalar(QStringLiteral("select t from stamps where t is not null")).toDateTime(), moment);
 }
 
 QTEST_MAIN(TestConnect)

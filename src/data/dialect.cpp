@@ -73,6 +73,11 @@ QString Dialect::digitsOnly(const QString &expression) const
     return QStringLiteral("(%1 <> '' and %1 not glob '*[^0-9]*')").arg(expression);
 }
 
+QString Dialect::computedOnce() const
+{
+    return isPostgres() ? QStringLiteral(" offset 0") : QStringLiteral(" limit -1 offset 0");
+}
+
 BoundQuery Dialect::lockCompany(qint32 scope, qint32 companyId) const
 {
     if (!isPostgres())

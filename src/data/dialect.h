@@ -49,6 +49,9 @@ public:
     // (the settlement numbering's test of what follows the prefix). SQLite's
     // form names the expression twice, so it should hold no placeholder.
     QString digitsOnly(const QString &expression) const;
+    // Ends a subquery in FROM so that it is computed once: the planner
+    // would otherwise copy its expressions into every place that names them.
+    QString computedOnce() const;
     // Queues the saves of one company behind each other until the transaction
     // ends (the settlement writer, right after its begin). Empty on SQLite,
     // whose immediate transaction already holds the only write lock.

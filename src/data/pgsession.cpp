@@ -35,7 +35,10 @@ constexpr Oid TimestampTzOid = 1184;
 constexpr Oid TimeTzOid = 1266;
 constexpr Oid NumericOid = 1700;
 
-constexpr qsizetype MaxNumberedStatements = 256;
+constexpr qsizetype MaxKnownStatements = 1024;
+// Prepared statements stay on the server for the session; past this many a
+// new statement runs unnamed.
+constexpr int MaxPreparedStatements = 256;
 
 QMetaType typeOf(Oid type)
 {
@@ -264,6 +267,16 @@ PgSession::Opened PgSession::connect(const DatabaseAddress &address)
             return opened;
         }
     }
+    // A pooler answers with a cancel key of its own, not the server
+    // process's id; only a session that is the server's own keeps prepared
+    // statements, which a transaction pooler would hand to other clients.
+    PgFailure failure;
+    const auto pid = session->run(QStringLiteral("select pg_backend_pid()"), {}, 0, failure);
+    if (!pid) {
+        opened.error = address.scrub(failure.message);
+        return opened;
+    }
+    session->m_prepares = pid->rowCount() == 1 && pid->value(0, 0).toInt() == PQbackendPID(c);
     opened.session = std::move(session);
     return opened;
 }
@@ -301,21 +314,46 @@ bool PgSession::wait(int timeoutSeconds)
 std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &params,
     int timeoutSeconds, PgFailure &failure, bool beginFirst)
 {
+    bool stale = false;
+    auto rows = runOnce(sql, params, timeoutSeconds, failure, beginFirst, stale);
+    if (rows || !stale)
+        return rows;
+    // A prepared statement that the server no longer has, or whose rows
+    // changed shape with the schema, runs again unnamed when nothing else
+    // was done in its transaction.
+    const PGTransactionStatusType state = PQtransactionStatus(m_connection);
+    if (state == PQTRANS_IDLE)
+        return runOnce(sql, params, timeoutSeconds, failure, beginFirst, stale);
+    if (beginFirst && state == PQTRANS_INERROR) {
+        PgFailure ignored;
+        if (runOnce(QStringLiteral("ROLLBACK"), {}, timeoutSeconds, ignored, false, stale))
+            return runOnce(sql, params, timeoutSeconds, failure, true, stale);
+    }
+    return rows;
+}
+
+std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantList &params,
+    int timeoutSeconds, PgFailure &failure, bool beginFirst, bool &stalePrepared)
+{
+    stalePrepared = false;
     int sent = 0;
     // Several statements in one string go by the simple protocol, BEGIN in
-    // front; bound values only by the extended one, where BEGIN goes ahead of
-    // the statement in a pipeline.
-    const bool pipeline = beginFirst && !params.isEmpty();
+    // front; bound values only by the extended one, where BEGIN and a first
+    // preparation go ahead of the statement in a pipeline.
+    bool pipeline = false;
+    Statement *statement = nullptr;
+    bool preparing = false;
     if (params.isEmpty()) {
         sent = PQsendQuery(m_connection,
             (beginFirst ? QByteArray("BEGIN; ") + sql.toUtf8() : sql.toUtf8()).constData());
     } else {
-        auto it = m_numbered.constFind(sql);
-        if (it == m_numbered.cend()) {
-            if (m_numbered.size() >= MaxNumberedStatements)
-                m_numbered.clear();
-            it = m_numbered.insert(sql, numberedPlaceholders(sql));
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) {
+            if (m_statements.size() >= MaxKnownStatements)
+                m_statements.removeIf([](const auto &s) { return s.value().name.isEmpty(); });
+            it = m_statements.insert(sql, Statement {numberedPlaceholders(sql), {}, {}, 0});
         }
+        statement = &it.value();
         std::vector<std::optional<QByteArray>> texts;
         std::vector<const char *> values;
         std::vector<Oid> types;
@@ -327,19 +365,51 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
             // into the wall clock a timestamp column keeps.
             types.push_back(p.typeId() == QMetaType::QDateTime ? TimestampTzOid : 0);
         }
-        sent = !pipeline ||
-            (PQenterPipelineMode(m_connection) &&
-                PQsendQueryParams(m_connection, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0));
-        sent = sent &&
-            PQsendQueryParams(m_connection, it->constData(), int(params.size()), types.data(),
-                values.data(), nullptr, nullptr, 0);
+        // A statement is prepared when it comes a second time, with the
+        // same types of values as it was prepared with.
+        ++statement->runs;
+        if (m_prepares && statement->name.isEmpty() && statement->runs >= 2 &&
+            m_prepared < MaxPreparedStatements) {
+            preparing = true;
+            statement->name = "k2_" + QByteArray::number(++m_lastName);
+            statement->types = types;
+            ++m_prepared;
+        }
+        const bool named = !statement->name.isEmpty() && statement->types == types;
+        pipeline = beginFirst || preparing;
+        sent = !pipeline || PQenterPipelineMode(m_connection);
+        if (beginFirst)
+            sent = sent &&
+                PQsendQueryParams(m_connection, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (preparing)
+            sent = sent &&
+                PQsendPrepare(m_connection, statement->name.constData(),
+                    statement->numbered.constData(), int(types.size()), types.data());
+        if (named)
+            sent = sent &&
+                PQsendQueryPrepared(m_connection, statement->name.constData(), int(params.size()),
+                    values.data(), nullptr, nullptr, 0);
+        else
+            sent = sent &&
+                PQsendQueryParams(m_connection, statement->numbered.constData(), int(params.size()),
+                    types.data(), values.data(), nullptr, nullptr, 0);
         if (pipeline)
             sent = sent && PQpipelineSync(m_connection) && PQflush(m_connection) == 0;
+        if (!named)
+            statement = nullptr;
     }
+    auto forget = [&] {
+        if (statement && !statement->name.isEmpty()) {
+            statement->name.clear();
+            --m_prepared;
+        }
+    };
     if (!sent) {
         failure = {QString(), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(), !isOk()};
         if (pipeline)
             PQexitPipelineMode(m_connection);
+        if (preparing)
+            forget();
         return {};
     }
     bool cancelled = false;
@@ -370,13 +440,16 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
             PQclear(kept);
         kept = r;
     };
+    bool prepared = false;
     if (!pipeline) {
         waitOrCancel();
         while (PGresult *r = PQgetResult(m_connection))
             take(r);
     } else {
-        // Each statement's results end in a null; the sync point ends them
-        // all. A statement after a failed one comes back aborted.
+        // Each request's results end in a null; the sync point ends them
+        // all. A request after a failed one comes back aborted.
+        const int preparation = preparing ? (beginFirst ? 1 : 0) : -1;
+        int request = 0;
         bool ended = false;
         for (bool idle = false; PQstatus(m_connection) == CONNECTION_OK;) {
             waitOrCancel();
@@ -385,6 +458,7 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
                 if (idle)
                     break;
                 idle = true;
+                ++request;
                 continue;
             }
             idle = false;
@@ -394,6 +468,8 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
                 ended = true;
                 break;
             }
+            if (request == preparation && status == PGRES_COMMAND_OK)
+                prepared = true;
             if (status == PGRES_PIPELINE_ABORTED)
                 PQclear(r);
             else
@@ -405,6 +481,10 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
             kept = nullptr;
         }
     }
+    if (preparing && !prepared) {
+        statement = &m_statements[sql];
+        forget();
+    }
     if (error || !kept) {
         const QString state =
             error ? QString::fromLatin1(PQresultErrorField(error, PG_DIAG_SQLSTATE)) : QString();
@@ -415,6 +495,12 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
         if (cancelled && state == u"57014")
             message = QStringLiteral("Query timeout expired");
         failure = {state, message, meansLost(state) || !isOk()};
+        // 26000: the name is unknown to the server; 0A000: its rows would
+        // change shape ("cached plan must not change result type").
+        if (statement && !preparing && (state == u"26000" || state == u"0A000")) {
+            forget();
+            stalePrepared = true;
+        }
         PQclear(error);
         PQclear(kept);
         return {};

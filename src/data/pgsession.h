@@ -64,11 +64,13 @@ struct PgFailure {
     bool lost = false;
 };
 
-// One libpq session. Every statement runs with its values bound by the
-// server in an unnamed statement, so nothing outlives it on the server
-// connection and a transaction-pooling PgBouncer may give each transaction
-// another server connection. No session setting is changed either: the
-// command time-out is kept here and ends a statement with a cancel request.
+// One libpq session. Through a pooler every statement runs with its values
+// bound by the server in an unnamed statement, so nothing outlives it on the
+// server connection and a transaction-pooling PgBouncer may give each
+// transaction another server connection. On a connection straight to the
+// server, a statement run again is prepared once and its plan kept. No
+// session setting is changed either: the command time-out is kept here and
+// ends a statement with a cancel request.
 class PgSession {
 public:
     ~PgSession();
@@ -96,11 +98,25 @@ public:
     static std::optional<QByteArray> text(const QVariant &value);
     // SQLSTATE classes of a server or network that went away.
     static bool meansLost(const QString &sqlState);
+    // Whether the session speaks to the server itself, not to a pooler, and
+    // so keeps statements prepared.
+    bool prepares() const { return m_prepares; }
 
 private:
     explicit PgSession(pg_conn *connection);
     bool wait(int timeoutSeconds);
+    std::shared_ptr<PgRows> runOnce(const QString &sql, const QVariantList &params,
+        int timeoutSeconds, PgFailure &failure, bool beginFirst, bool &stalePrepared);
 
+    struct Statement {
+        QByteArray numbered; // with $1, $2, ...
+        QByteArray name; // prepared on the server under this name
+        std::vector<unsigned int> types; // the values' types it was prepared with
+        int runs = 0;
+    };
     pg_conn *m_connection;
-    QHash<QString, QByteArray> m_numbered;
+    QHash<QString, Statement> m_statements;
+    bool m_prepares = false;
+    int m_prepared = 0;
+    int m_lastName = 0;
 };

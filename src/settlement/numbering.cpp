@@ -106,16 +106,18 @@ QString otherYearRule(Connection &c, const Request &r)
 Numbered next(Connection &c, const Request &r)
 {
     // The highest number of the prefix is found from the company's number
-    // index without reading every settlement.
+    // index without reading every settlement. The prefix is read once, not
+    // in each place that names it.
     RecordSet rs = c.openRecordSet(
         QStringLiteral(
             "select p.id, p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
             "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
             "from (select (select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
             "where companyid = ?) as id, (select count(*) from afinancialyear where "
-            "financialid = ? and CurFinancialYear = 1) as current, (%3) as prefix) p")
+            "financialid = ? and CurFinancialYear = 1) as current, (%3) as prefix%4) p")
             .arg(numberedWith(c.dialect(), QStringLiteral("p.prefix")),
-                c.dialect().textOrder(QStringLiteral("h.CSNo")), PrefixQuery),
+                c.dialect().textOrder(QStringLiteral("h.CSNo")), PrefixQuery,
+                c.dialect().computedOnce()),
         {r.companyId, r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
             r.financialYear});
     Numbered n;
