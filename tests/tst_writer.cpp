@@ -296,7 +296,8 @@ void TestWriter::faultAtEachWriteStep_data()
     QTest::addColumn<int>("batch"); // rows per statement; 1 puts each row in its own
     // "database": the statement fails; "overflow": an amount overflows there;
     // "deferred": a check the database makes at COMMIT refuses; "stored amount":
-    // another module stored an invoice amount beyond what an amount can hold.
+    // another module stored an invoice amount beyond what an amount can hold;
+    // "server": a check on the table that `statement` names refuses every new row.
     QTest::addColumn<QString>("fault");
     for (const QString &e : TestDatabase::engines()) {
         auto row = [&](const char *name) {
@@ -345,6 +346,16 @@ void TestWriter::faultAtEachWriteStep_data()
                                    << "UpdateSettlementHeader" << 1 << "database";
             *row("an invoice's row lock") << e << false << "select 1 from LosInvoiceHeader" << 1
                                           << "cmdOk_Click " << 1 << "database";
+        }
+        if (e == u"postgresql") {
+            // The writes after the number travel together: the server's own
+            // refusal of one of them is told under that write's step.
+            *row("server refuses the header") << e << false << "CustomerSettlementHeader" << 1
+                                              << "UpdateSettlementHeader" << 1 << "server";
+            *row("server refuses a detail row") << e << false << "CustomerSettlementDetail" << 1
+                                                << "UpdateSettlementDetail" << 1 << "server";
+            *row("server refuses the audit record")
+                << e << false << "auserauditing" << 1 << "cmdOk_Click " << 1 << "server";
         }
         *row("commit") << e << false << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
         *row("commit refused by a deferred check")
@@ -400,11 +411,15 @@ void TestWriter::faultAtEachWriteStep()
     if (fault == u"stored amount")
         QVERIFY_SQL(c.execute(QStringLiteral("update losinvoiceheader set ihinvoiceamount = "
                                              "950000000000000 where ihinvoiceid = 935")));
+    if (fault == u"server")
+        QVERIFY_SQL(c.execute(QStringLiteral("alter table %1 add constraint refused "
+                                             "check (companyid < 0) not valid")
+                                  .arg(statement)));
     const QStringList before = snapshot(c);
     int seen = 0;
     c.setStatementHook([&](const QString &sql) {
-        if (statement.isEmpty() || !sql.startsWith(statement, Qt::CaseInsensitive) ||
-            ++seen != occurrence)
+        if (fault == u"server" || statement.isEmpty() ||
+            !sql.startsWith(statement, Qt::CaseInsensitive) || ++seen != occurrence)
             return;
         if (fault == u"overflow")
             throw std::overflow_error("amount out of range");
@@ -420,7 +435,7 @@ void TestWriter::faultAtEachWriteStep()
         QCOMPARE(BasDiviDozori::StepRoutine(f.step()), routine);
         if (fault == u"database")
             QCOMPARE(f.description(), QStringLiteral("injected fault"));
-        else if (fault == u"deferred")
+        else if (fault == u"deferred" || fault == u"server")
             QCOMPARE(f.number(), DbErrorNumber::IntegrityViolation);
         else
             QCOMPARE(f.number(), ErrorNumber::Overflow);

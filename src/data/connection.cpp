@@ -376,6 +376,39 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     return affected;
 }
 
+void Connection::executeAll(const QList<BoundQuery> &writes, qsizetype *failed)
+{
+    qsizetype at = -1;
+    if (!failed)
+        failed = &at;
+    if (!m_dialect.isPostgres() || writes.size() < 2) {
+        for (qsizetype i = 0; i < writes.size(); ++i) {
+            *failed = i;
+            execute(writes[i].sql, writes[i].params);
+        }
+        *failed = -1;
+        return;
+    }
+    requireOpen();
+    QList<BoundQuery> bound;
+    bound.reserve(writes.size());
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        *failed = i;
+        if (m_hook)
+            m_hook(writes[i].sql);
+        BoundQuery q {writes[i].sql, {}};
+        q.params.reserve(writes[i].params.size());
+        for (const QVariant &p : writes[i].params)
+            q.params << m_dialect.parameter(p);
+        bound << q;
+    }
+    PgFailure failure;
+    const bool begin = std::exchange(m_beginPending, false);
+    if (!m_pg->runAll(bound, m_commandTimeout, failure, *failed, begin))
+        fail(failure, writes[*failed].sql);
+    *failed = -1;
+}
+
 RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &params)
 {
     if (m_dialect.isPostgres())

@@ -90,6 +90,11 @@ public:
     int losses() const { return m_losses; }
 
     int execute(const QString &sql, const QVariantList &params = {});
+    // Writes that wait for no answer. On PostgreSQL they travel to the server
+    // together, one round trip, each still its own statement; on SQLite they
+    // run one after the other. A failure throws as the failing write's own
+    // would, with `failed` set to its place in the list, and none after it runs.
+    void executeAll(const QList<BoundQuery> &writes, qsizetype *failed = nullptr);
     RecordSet openRecordSet(const QString &sql, const QVariantList &params = {});
     // First column of the first row; null when there is none.
     QVariant scalar(const QString &sql, const QVariantList &params = {});

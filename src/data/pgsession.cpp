@@ -314,8 +314,15 @@ bool PgSession::wait(int timeoutSeconds)
 std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &params,
     int timeoutSeconds, PgFailure &failure, bool beginFirst)
 {
+    qsizetype failedAt = -1;
+    return runAll({{sql, params}}, timeoutSeconds, failure, failedAt, beginFirst);
+}
+
+std::shared_ptr<PgRows> PgSession::runAll(const QList<BoundQuery> &statements, int timeoutSeconds,
+    PgFailure &failure, qsizetype &failedAt, bool beginFirst)
+{
     bool stale = false;
-    auto rows = runOnce(sql, params, timeoutSeconds, failure, beginFirst, stale);
+    auto rows = runOnce(statements, timeoutSeconds, failure, failedAt, beginFirst, stale);
     if (rows || !stale)
         return rows;
     // A prepared statement that the server no longer has, or whose rows
@@ -323,93 +330,122 @@ std::shared_ptr<PgRows> PgSession::run(const QString &sql, const QVariantList &p
     // was done in its transaction.
     const PGTransactionStatusType state = PQtransactionStatus(m_connection);
     if (state == PQTRANS_IDLE)
-        return runOnce(sql, params, timeoutSeconds, failure, beginFirst, stale);
+        return runOnce(statements, timeoutSeconds, failure, failedAt, beginFirst, stale);
     if (beginFirst && state == PQTRANS_INERROR) {
         PgFailure ignored;
-        if (runOnce(QStringLiteral("ROLLBACK"), {}, timeoutSeconds, ignored, false, stale))
-            return runOnce(sql, params, timeoutSeconds, failure, true, stale);
+        qsizetype at = -1;
+        if (runOnce({{QStringLiteral("ROLLBACK"), {}}}, timeoutSeconds, ignored, at, false, stale))
+            return runOnce(statements, timeoutSeconds, failure, failedAt, true, stale);
     }
     return rows;
 }
 
-std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantList &params,
-    int timeoutSeconds, PgFailure &failure, bool beginFirst, bool &stalePrepared)
+std::shared_ptr<PgRows> PgSession::runOnce(const QList<BoundQuery> &statements, int timeoutSeconds,
+    PgFailure &failure, qsizetype &failedAt, bool beginFirst, bool &stalePrepared)
 {
     stalePrepared = false;
+    failedAt = -1;
     int sent = 0;
-    // Several statements in one string go by the simple protocol, BEGIN in
-    // front; bound values only by the extended one, where BEGIN and a first
-    // preparation go ahead of the statement in a pipeline.
+    // One statement without values goes by the simple protocol (several in
+    // its text, BEGIN in front); others by the extended one, in a pipeline
+    // when BEGIN, a first preparation or another statement goes with them.
+    struct Planned {
+        Statement *statement;
+        bool preparing = false;
+        bool named = false;
+    };
+    std::vector<Planned> planned;
+    // Requests in the order sent: the statement each belongs to, and whether
+    // it prepares it.
+    std::vector<std::pair<qsizetype, bool>> requests;
     bool pipeline = false;
-    Statement *statement = nullptr;
-    bool preparing = false;
-    if (params.isEmpty()) {
-        sent = PQsendQuery(m_connection,
-            (beginFirst ? QByteArray("BEGIN; ") + sql.toUtf8() : sql.toUtf8()).constData());
+    if (statements.size() == 1 && statements.front().params.isEmpty()) {
+        const QByteArray sql = statements.front().sql.toUtf8();
+        sent = PQsendQuery(m_connection, (beginFirst ? "BEGIN; " + sql : sql).constData());
+        requests.push_back({0, false});
     } else {
-        auto it = m_statements.find(sql);
-        if (it == m_statements.end()) {
-            if (m_statements.size() >= MaxKnownStatements)
-                m_statements.removeIf([](const auto &s) { return s.value().name.isEmpty(); });
-            it = m_statements.insert(sql, Statement {numberedPlaceholders(sql), {}, {}, 0});
-        }
-        statement = &it.value();
-        std::vector<std::optional<QByteArray>> texts;
-        std::vector<const char *> values;
-        std::vector<Oid> types;
-        texts.reserve(size_t(params.size()));
-        for (const QVariant &p : params) {
-            texts.push_back(text(p));
-            values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+        if (m_statements.size() + statements.size() > MaxKnownStatements)
+            m_statements.removeIf([](const auto &s) { return s.value().name.isEmpty(); });
+        for (const BoundQuery &q : statements)
+            if (!m_statements.contains(q.sql))
+                m_statements.insert(q.sql, Statement {numberedPlaceholders(q.sql), {}, {}, 0});
+        std::vector<std::vector<Oid>> types(size_t(statements.size()));
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const BoundQuery &q = statements[i];
+            Planned p {&m_statements[q.sql]};
             // A moment is sent with its zone, so the server's zone turns it
             // into the wall clock a timestamp column keeps.
-            types.push_back(p.typeId() == QMetaType::QDateTime ? TimestampTzOid : 0);
+            for (const QVariant &v : q.params)
+                types[size_t(i)].push_back(v.typeId() == QMetaType::QDateTime ? TimestampTzOid : 0);
+            // A statement is prepared when it comes a second time, and runs
+            // by its name with the types of values it was prepared with.
+            ++p.statement->runs;
+            if (m_prepares && p.statement->name.isEmpty() && p.statement->runs >= 2 &&
+                m_prepared < MaxPreparedStatements) {
+                p.preparing = true;
+                p.statement->name = "k2_" + QByteArray::number(++m_lastName);
+                p.statement->types = types[size_t(i)];
+                ++m_prepared;
+            }
+            p.named = !p.statement->name.isEmpty() && p.statement->types == types[size_t(i)];
+            pipeline = pipeline || p.preparing;
+            planned.push_back(p);
         }
-        // A statement is prepared when it comes a second time, with the
-        // same types of values as it was prepared with.
-        ++statement->runs;
-        if (m_prepares && statement->name.isEmpty() && statement->runs >= 2 &&
-            m_prepared < MaxPreparedStatements) {
-            preparing = true;
-            statement->name = "k2_" + QByteArray::number(++m_lastName);
-            statement->types = types;
-            ++m_prepared;
-        }
-        const bool named = !statement->name.isEmpty() && statement->types == types;
-        pipeline = beginFirst || preparing;
+        pipeline = pipeline || beginFirst || statements.size() > 1;
         sent = !pipeline || PQenterPipelineMode(m_connection);
-        if (beginFirst)
+        if (beginFirst) {
             sent = sent &&
                 PQsendQueryParams(m_connection, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        if (preparing)
-            sent = sent &&
-                PQsendPrepare(m_connection, statement->name.constData(),
-                    statement->numbered.constData(), int(types.size()), types.data());
-        if (named)
-            sent = sent &&
-                PQsendQueryPrepared(m_connection, statement->name.constData(), int(params.size()),
-                    values.data(), nullptr, nullptr, 0);
-        else
-            sent = sent &&
-                PQsendQueryParams(m_connection, statement->numbered.constData(), int(params.size()),
-                    types.data(), values.data(), nullptr, nullptr, 0);
+            requests.push_back({-1, false});
+        }
+        for (qsizetype i = 0; i < statements.size() && sent; ++i) {
+            const Planned &p = planned[size_t(i)];
+            const QVariantList &params = statements[i].params;
+            std::vector<std::optional<QByteArray>> texts;
+            std::vector<const char *> values;
+            texts.reserve(size_t(params.size()));
+            for (const QVariant &v : params) {
+                texts.push_back(text(v));
+                values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+            }
+            const std::vector<Oid> &t = types[size_t(i)];
+            if (p.preparing) {
+                sent = PQsendPrepare(m_connection, p.statement->name.constData(),
+                    p.statement->numbered.constData(), int(t.size()), t.data());
+                requests.push_back({i, true});
+            }
+            if (p.named)
+                sent = sent &&
+                    PQsendQueryPrepared(m_connection, p.statement->name.constData(),
+                        int(params.size()), values.data(), nullptr, nullptr, 0);
+            else
+                sent = sent &&
+                    PQsendQueryParams(m_connection, p.statement->numbered.constData(),
+                        int(params.size()), t.data(), values.data(), nullptr, nullptr, 0);
+            requests.push_back({i, false});
+        }
         if (pipeline)
             sent = sent && PQpipelineSync(m_connection) && PQflush(m_connection) == 0;
-        if (!named)
-            statement = nullptr;
     }
-    auto forget = [&] {
-        if (statement && !statement->name.isEmpty()) {
-            statement->name.clear();
+    auto forget = [&](qsizetype i) {
+        Statement *s =
+            i >= 0 && size_t(i) < planned.size() ? planned[size_t(i)].statement : nullptr;
+        if (s && !s->name.isEmpty()) {
+            s->name.clear();
             --m_prepared;
         }
     };
+    auto forgetUnprepared = [&](const std::vector<bool> &prepared) {
+        for (size_t i = 0; i < planned.size(); ++i)
+            if (planned[i].preparing && !prepared[i])
+                forget(qsizetype(i));
+    };
     if (!sent) {
         failure = {QString(), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(), !isOk()};
+        failedAt = 0;
         if (pipeline)
             PQexitPipelineMode(m_connection);
-        if (preparing)
-            forget();
+        forgetUnprepared(std::vector<bool>(planned.size(), false));
         return {};
     }
     bool cancelled = false;
@@ -440,16 +476,19 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantLis
             PQclear(kept);
         kept = r;
     };
-    bool prepared = false;
+    std::vector<bool> prepared(planned.size(), false);
+    qsizetype failedRequest = -1;
     if (!pipeline) {
         waitOrCancel();
-        while (PGresult *r = PQgetResult(m_connection))
+        while (PGresult *r = PQgetResult(m_connection)) {
+            if (failedRequest < 0 && PQresultStatus(r) == PGRES_FATAL_ERROR)
+                failedRequest = 0;
             take(r);
+        }
     } else {
         // Each request's results end in a null; the sync point ends them
         // all. A request after a failed one comes back aborted.
-        const int preparation = preparing ? (beginFirst ? 1 : 0) : -1;
-        int request = 0;
+        size_t request = 0;
         bool ended = false;
         for (bool idle = false; PQstatus(m_connection) == CONNECTION_OK;) {
             waitOrCancel();
@@ -468,8 +507,14 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantLis
                 ended = true;
                 break;
             }
-            if (request == preparation && status == PGRES_COMMAND_OK)
-                prepared = true;
+            if (request < requests.size()) {
+                const auto [statement, preparing] = requests[request];
+                if (preparing && status == PGRES_COMMAND_OK)
+                    prepared[size_t(statement)] = true;
+                if (failedRequest < 0 &&
+                    (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+                    failedRequest = qsizetype(request);
+            }
             if (status == PGRES_PIPELINE_ABORTED)
                 PQclear(r);
             else
@@ -481,10 +526,7 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantLis
             kept = nullptr;
         }
     }
-    if (preparing && !prepared) {
-        statement = &m_statements[sql];
-        forget();
-    }
+    forgetUnprepared(prepared);
     if (error || !kept) {
         const QString state =
             error ? QString::fromLatin1(PQresultErrorField(error, PG_DIAG_SQLSTATE)) : QString();
@@ -495,10 +537,18 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QString &sql, const QVariantLis
         if (cancelled && state == u"57014")
             message = QStringLiteral("Query timeout expired");
         failure = {state, message, meansLost(state) || !isOk()};
+        // The statement that failed; the first that did not come back when
+        // the session broke.
+        const auto [statement, preparing] =
+            failedRequest >= 0 && size_t(failedRequest) < requests.size()
+            ? requests[size_t(failedRequest)]
+            : std::pair<qsizetype, bool> {0, false};
+        failedAt = std::max<qsizetype>(statement, 0);
         // 26000: the name is unknown to the server; 0A000: its rows would
         // change shape ("cached plan must not change result type").
-        if (statement && !preparing && (state == u"26000" || state == u"0A000")) {
-            forget();
+        if (statement >= 0 && !preparing && size_t(statement) < planned.size() &&
+            planned[size_t(statement)].named && (state == u"26000" || state == u"0A000")) {
+            forget(statement);
             stalePrepared = true;
         }
         PQclear(error);

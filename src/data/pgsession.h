@@ -1,6 +1,7 @@
 #pragma once
 
 #include "databaseaddress.h"
+#include "dialect.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -90,6 +91,11 @@ public:
     // `beginFirst` opens a transaction before it in the same round trip.
     std::shared_ptr<PgRows> run(const QString &sql, const QVariantList &params, int timeoutSeconds,
         PgFailure &failure, bool beginFirst = false);
+    // Statements that wait for no answer, sent in one round trip; each runs
+    // as its own, and none after a failed one. Returns the last one's rows,
+    // or null with `failure` filled and `failedAt` its place in the list.
+    std::shared_ptr<PgRows> runAll(const QList<BoundQuery> &statements, int timeoutSeconds,
+        PgFailure &failure, qsizetype &failedAt, bool beginFirst = false);
 
     // "?" placeholders as PostgreSQL's $1, $2, ...; quoted text, quoted
     // names and comments are left alone.
@@ -105,8 +111,8 @@ public:
 private:
     explicit PgSession(pg_conn *connection);
     bool wait(int timeoutSeconds);
-    std::shared_ptr<PgRows> runOnce(const QString &sql, const QVariantList &params,
-        int timeoutSeconds, PgFailure &failure, bool beginFirst, bool &stalePrepared);
+    std::shared_ptr<PgRows> runOnce(const QList<BoundQuery> &statements, int timeoutSeconds,
+        PgFailure &failure, qsizetype &failedAt, bool beginFirst, bool &stalePrepared);
 
     struct Statement {
         QByteArray numbered; // with $1, $2, ...

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialect.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,5 +17,7 @@ struct AuditRecord {
     QString details; // the window's values, as the auditing component reads them
 };
 
+BoundQuery auditWrite(
+    const AuditRecord &record, qint32 recordId, const QString &recordNo, const QString &mode);
 void writeAudit(Connection &connection, const AuditRecord &record, qint32 recordId,
     const QString &recordNo, const QString &mode);

@@ -110,9 +110,10 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         inStep(SaveStep::Save,
             [&] { event = recordHistory(draft, audit, key, before, after, changes); });
     if (numberLast)
-        takeNumber(draft, numbering, event, before, after);
-    inStep(SaveStep::Save,
-        [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
+        takeNumber(draft, numbering, event, before, after, audit);
+    else
+        inStep(SaveStep::Save,
+            [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
     SaveOutcome outcome = SaveOutcome::Saved;
     inStep(SaveStep::Save, [&] {
         const std::optional<History::Outcome> done =
@@ -235,7 +236,8 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 }
 
 void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
-    qint64 event, const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
+    qint64 event, const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
+    const AuditRecord &audit)
 {
     inStep(SaveStep::Header, [&] {
         // From here to the commit the company's numbering is this save's.
@@ -245,17 +247,29 @@ void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Reque
             draft.settlementId = n.settlementId;
             draft.settlementNo = n.number;
         });
-        // The header, and the history written so far moved to its id, at
-        // once: the numbering lock is held for as few round trips as can be.
-        QList<BoundQuery> writes {headerInsert(draft)};
-        if (event)
-            writes << BoundQuery {QStringLiteral("update customersettlementhistory set csid = ?, "
-                                                 "csno = ? where historyid = ?"),
-                {draft.settlementId, draft.settlementNo, event}};
-        for (const BoundQuery &q : m_c.dialect().together(writes))
-            m_c.execute(q.sql, q.params);
     });
-    UpdateSettlementDetail(draft, before, after);
+    // Then every write that waits on the number at once: the numbering lock
+    // is held for as few round trips as can be. Each is still its own
+    // statement, so a failure is told under its own step.
+    QList<BoundQuery> header {headerInsert(draft)};
+    if (event)
+        header << BoundQuery {QStringLiteral("update customersettlementhistory set csid = ?, "
+                                             "csno = ? where historyid = ?"),
+            {draft.settlementId, draft.settlementNo, event}};
+    QList<BoundQuery> writes = m_c.dialect().together(header);
+    const qsizetype headerEnd = writes.size();
+    writes += detailWrites(draft, before, after);
+    const qsizetype detailEnd = writes.size();
+    writes << auditWrite(audit, draft.settlementId, draft.settlementNo, draft.mode);
+    qsizetype failed = -1;
+    try {
+        m_c.executeAll(writes, &failed);
+    } catch (...) {
+        inStep(failed < headerEnd    ? SaveStep::Header
+                : failed < detailEnd ? SaveStep::DetailRows
+                                     : SaveStep::Save,
+            [] { throw; });
+    }
 }
 
 QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
@@ -274,75 +288,81 @@ QMap<InvoiceRef, SettledAmounts::Moved> SettlementWriter::CustomerSettleSave(
 void SettlementWriter::UpdateSettlementDetail(const SettlementDraft &draft,
     const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
 {
-    inStep(SaveStep::DetailRows, [&] {
-        // The saved rows that no line showed are kept as they are.
-        QSet<qint16> kept;
-        for (const SettlementDetail &a : after)
-            for (const SettlementDetail &b : before)
-                if (a == b) {
-                    kept.insert(a.detailId);
-                    break;
-                }
-        if (draft.edit) {
-            QString sql = QStringLiteral(
-                "delete from CustomerSettlementDetail where companyid = ? and CSID = ?");
-            QVariantList params {draft.companyId, draft.settlementId};
-            if (!kept.isEmpty()) {
-                QStringList marks;
-                for (qint16 id : kept) {
-                    marks << QStringLiteral("?");
-                    params << id;
-                }
-                sql += QStringLiteral(" and CSDetailID not in (%1)")
-                           .arg(marks.join(QStringLiteral(", ")));
+    inStep(SaveStep::DetailRows, [&] { m_c.executeAll(detailWrites(draft, before, after)); });
+}
+
+QList<BoundQuery> SettlementWriter::detailWrites(const SettlementDraft &draft,
+    const QList<SettlementDetail> &before, const QList<SettlementDetail> &after) const
+{
+    QList<BoundQuery> writes;
+    // The saved rows that no line showed are kept as they are.
+    QSet<qint16> kept;
+    for (const SettlementDetail &a : after)
+        for (const SettlementDetail &b : before)
+            if (a == b) {
+                kept.insert(a.detailId);
+                break;
             }
-            m_c.execute(sql, params);
-        }
-        // Rows that name the same columns go in one statement, a batch at a
-        // time, so each statement names only the reference columns it fills.
-        QMap<QString, QList<const SettlementDetail *>> byColumns;
-        for (const SettlementDetail &d : after) {
-            if (kept.contains(d.detailId))
-                continue;
-            QStringList columns;
-            for (const auto &r : d.references)
-                columns << QLatin1String(invoiceKindInfo(r.first).detailColumn);
-            if (d.shopId)
-                columns << QStringLiteral("shopid");
-            byColumns[columns.join(QStringLiteral(", "))].append(&d);
-        }
-        for (auto group = byColumns.cbegin(); group != byColumns.cend(); ++group) {
-            const qsizetype width =
-                group.value().first()->references.size() + (group.value().first()->shopId ? 1 : 0);
-            const QString insert =
-                QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, "
-                               "CSDetailID, %1Invoiceamount, Settlementamount) values ")
-                    .arg(group.key().isEmpty() ? QString() : group.key() + QStringLiteral(", "));
-            QStringList rowMarks(5 + width, QStringLiteral("?"));
-            const QString marks = u'(' + rowMarks.join(QStringLiteral(", ")) + u')';
-            QVariantList values;
-            int pending = 0;
-            auto flush = [&] {
-                if (pending == 0)
-                    return;
-                QStringList rows(pending, marks);
-                m_c.execute(insert + rows.join(QStringLiteral(", ")), values);
-                values.clear();
-                pending = 0;
-            };
-            for (const SettlementDetail *d : group.value()) {
-                values << draft.companyId << draft.settlementId << d->detailId;
-                for (const auto &r : d->references)
-                    values << r.second;
-                if (d->shopId)
-                    values << *d->shopId;
-                values << money(d->invoiceAmount) << money(d->settlementAmount);
-                if (++pending == m_batchRows)
-                    flush();
+    if (draft.edit) {
+        QString sql =
+            QStringLiteral("delete from CustomerSettlementDetail where companyid = ? and CSID = ?");
+        QVariantList params {draft.companyId, draft.settlementId};
+        if (!kept.isEmpty()) {
+            QStringList marks;
+            for (qint16 id : kept) {
+                marks << QStringLiteral("?");
+                params << id;
             }
-            flush();
+            sql +=
+                QStringLiteral(" and CSDetailID not in (%1)").arg(marks.join(QStringLiteral(", ")));
         }
-    });
+        writes << BoundQuery {sql, params};
+    }
+    // Rows that name the same columns go in one statement, a batch at a
+    // time, so each statement names only the reference columns it fills.
+    QMap<QString, QList<const SettlementDetail *>> byColumns;
+    for (const SettlementDetail &d : after) {
+        if (kept.contains(d.detailId))
+            continue;
+        QStringList columns;
+        for (const auto &r : d.references)
+            columns << QLatin1String(invoiceKindInfo(r.first).detailColumn);
+        if (d.shopId)
+            columns << QStringLiteral("shopid");
+        byColumns[columns.join(QStringLiteral(", "))].append(&d);
+    }
+    for (auto group = byColumns.cbegin(); group != byColumns.cend(); ++group) {
+        const qsizetype width =
+            group.value().first()->references.size() + (group.value().first()->shopId ? 1 : 0);
+        const QString insert =
+            QStringLiteral("insert into CustomerSettlementDetail (companyid, CSID, "
+                           "CSDetailID, %1Invoiceamount, Settlementamount) values ")
+                .arg(group.key().isEmpty() ? QString() : group.key() + QStringLiteral(", "));
+        QStringList rowMarks(5 + width, QStringLiteral("?"));
+        const QString marks = u'(' + rowMarks.join(QStringLiteral(", ")) + u')';
+        QVariantList values;
+        int pending = 0;
+        auto flush = [&] {
+            if (pending == 0)
+                return;
+            QStringList rows(pending, marks);
+            writes << BoundQuery {insert + rows.join(QStringLiteral(", ")), values};
+            values.clear();
+            pending = 0;
+        };
+        for (const SettlementDetail *d : group.value()) {
+            values << draft.companyId << draft.settlementId << d->detailId;
+            for (const auto &r : d->references)
+                values << r.second;
+            if (d->shopId)
+                values << *d->shopId;
+            values << money(d->invoiceAmount) << money(d->settlementAmount);
+            if (++pending == m_batchRows)
+                flush();
+        }
+        flush();
+    }
+    return writes;
 }
 
 EditStamp readEditStamp(Connection &c, qint16 companyId, qint32 settlementId)

@@ -89,10 +89,12 @@ private:
     void lockCompany(qint16 companyId);
     BoundQuery headerInsert(const SettlementDraft &draft) const;
     void UpdateSettlementHeader(SettlementDraft &draft);
-    // Under the company's lock: the id and number, the header, the history
-    // written under id 0 moved to it, and the detail rows.
+    // Under the company's lock: the id and number, then in one round trip
+    // the header, the history written under id 0 moved to it, the detail
+    // rows and the audit row.
     void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint64 event,
-        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
+        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
+        const AuditRecord &audit);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
         const QList<DetailRows::ShareChange> &changes);
     qint64 recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
@@ -100,6 +102,8 @@ private:
         const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes);
     void UpdateSettlementDetail(const SettlementDraft &draft, const QList<SettlementDetail> &before,
         const QList<SettlementDetail> &after);
+    QList<BoundQuery> detailWrites(const SettlementDraft &draft,
+        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after) const;
     void checkNothingNegative(const SettlementDraft &draft) const;
     void checkUnchangedSinceOpened(
         const SettlementDraft &draft, const QList<SettlementDetail> &rows);
