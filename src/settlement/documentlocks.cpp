@@ -17,9 +17,9 @@ struct Key {
     qint32 shopId = 0;
 };
 
-void lockRows(Connection &c, const Key &k, qint16 companyId, QList<qint32> ids)
+void lockRows(QList<BoundQuery> &locks, const Key &k, qint16 companyId, QList<qint32> ids)
 {
-    if (!c.dialect().isPostgres() || ids.isEmpty())
+    if (ids.isEmpty())
         return;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -31,29 +31,30 @@ void lockRows(Connection &c, const Key &k, qint16 companyId, QList<qint32> ids)
     }
     for (qint32 id : ids)
         params << id;
-    c.execute(
+    locks << BoundQuery {
         QStringLiteral("select 1 from %1 where %2 = ?%3 and %4 in (%5) order by %4 for update")
             .arg(QLatin1String(k.table), QLatin1String(k.companyColumn), shop,
                 QLatin1String(k.idColumn), QStringList(ids.size(), QStringLiteral("?")).join(u',')),
-        params);
+        params};
 }
 
-} // namespace
-
-void settlement(Connection &c, qint16 companyId, qint32 settlementId)
+void lockAll(Connection &c, const QList<BoundQuery> &locks)
 {
-    lockRows(c, {"CustomerSettlementHeader", "companyid", "CSID"}, companyId, {settlementId});
+    if (c.dialect().isPostgres())
+        c.executeAll(locks);
 }
 
-void source(Connection &c, qint16 companyId, SourceKind kind, qint32 documentId, qint32 shopId)
+void lockSource(
+    QList<BoundQuery> &locks, qint16 companyId, SourceKind kind, qint32 documentId, qint32 shopId)
 {
     const SourceKindInfo &k = sourceKindInfo(kind);
-    lockRows(c,
+    lockRows(locks,
         {k.table, k.companyColumn, k.idColumn, k.needsShop ? k.shopColumn : nullptr, shopId},
         companyId, {documentId});
 }
 
-void invoices(Connection &c, qint16 companyId, const QList<DetailRows::ShareChange> &changes)
+void lockInvoices(
+    QList<BoundQuery> &locks, qint16 companyId, const QList<DetailRows::ShareChange> &changes)
 {
     // Kind by kind, shop by shop within a kind, each by id.
     QMap<std::pair<InvoiceKind, qint32>, QList<qint32>> byKey;
@@ -64,11 +65,36 @@ void invoices(Connection &c, qint16 companyId, const QList<DetailRows::ShareChan
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
         const InvoiceKindInfo &k = invoiceKindInfo(it.key().first);
         const bool byShop = k.place == DocumentPlace::Shop;
-        lockRows(c,
+        lockRows(locks,
             {k.table, k.companyColumn, k.idColumn, byShop ? k.shopColumn : nullptr,
                 it.key().second},
             companyId, it.value());
     }
+}
+
+} // namespace
+
+void settlement(Connection &c, qint16 companyId, qint32 settlementId)
+{
+    QList<BoundQuery> locks;
+    lockRows(locks, {"CustomerSettlementHeader", "companyid", "CSID"}, companyId, {settlementId});
+    lockAll(c, locks);
+}
+
+void invoices(Connection &c, qint16 companyId, const QList<DetailRows::ShareChange> &changes)
+{
+    QList<BoundQuery> locks;
+    lockInvoices(locks, companyId, changes);
+    lockAll(c, locks);
+}
+
+void sourceAndInvoices(Connection &c, qint16 companyId, SourceKind kind, qint32 documentId,
+    qint32 shopId, const QList<DetailRows::ShareChange> &changes)
+{
+    QList<BoundQuery> locks;
+    lockSource(locks, companyId, kind, documentId, shopId);
+    lockInvoices(locks, companyId, changes);
+    lockAll(c, locks);
 }
 
 } // namespace DocumentLocks

@@ -13,9 +13,10 @@
 namespace DocumentLocks {
 
 void settlement(Connection &connection, qint16 companyId, qint32 settlementId);
-void source(
-    Connection &connection, qint16 companyId, SourceKind kind, qint32 documentId, qint32 shopId);
 void invoices(
     Connection &connection, qint16 companyId, const QList<DetailRows::ShareChange> &changes);
+// The source and then the invoices, in one round trip.
+void sourceAndInvoices(Connection &connection, qint16 companyId, SourceKind kind, qint32 documentId,
+    qint32 shopId, const QList<DetailRows::ShareChange> &changes);
 
 } // namespace DocumentLocks

@@ -56,9 +56,6 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
             before = DetailRows::read(m_c, draft.companyId, draft.settlementId);
             checkUnchangedSinceOpened(draft, before);
         }
-        if (guarded)
-            DocumentLocks::source(
-                m_c, draft.companyId, draft.kind, draft.documentId, draft.shopId.value_or(0));
     });
     if (earlier) {
         draft.settlementId = earlier->settlementId;
@@ -79,7 +76,10 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         changes = DetailRows::changes(before, after);
     });
     if (guarded)
-        inStep(SaveStep::Save, [&] { DocumentLocks::invoices(m_c, draft.companyId, changes); });
+        inStep(SaveStep::Save, [&] {
+            DocumentLocks::sourceAndInvoices(m_c, draft.companyId, draft.kind, draft.documentId,
+                draft.shopId.value_or(0), changes);
+        });
     const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
     // Under the locks, before this save's rows are written: what is open on
     // its source and invoices apart from it.
