@@ -333,7 +333,13 @@ void LockWaitProbe::attach(Connection &desk)
 
 int LockWaitProbe::onBusy(void *probe, int count)
 {
-    static_cast<LockWaitProbe *>(probe)->noteWaiting(QString());
+    auto *self = static_cast<LockWaitProbe *>(probe);
+    QString last;
+    {
+        QMutexLocker lock(&self->m_mutex);
+        last = self->m_last;
+    }
+    self->noteWaiting(QString(), last);
     // As the desk's own busy time-out would: retry for about 20 s.
     if (count >= 4000)
         return 0;
@@ -341,12 +347,12 @@ int LockWaitProbe::onBusy(void *probe, int count)
     return 1;
 }
 
-void LockWaitProbe::noteWaiting(const QString &lockType)
+void LockWaitProbe::noteWaiting(const QString &lockType, const QString &statement)
 {
     QMutexLocker lock(&m_mutex);
     if (m_waiting.loadAcquire())
         return;
-    m_waitedAt = m_last;
+    m_waitedAt = statement;
     m_lockType = lockType;
     m_waiting.storeRelease(1);
 }
@@ -359,11 +365,12 @@ bool LockWaitProbe::waitUntilWaiting(Connection *observer, int ms)
             return false;
         const int pid = m_pid.loadAcquire();
         if (observer && pid != 0) {
-            const QVariant type = observer->scalar(
-                QStringLiteral("select locktype from pg_locks where pid = ? and not granted"),
+            RecordSet waiting = observer->openRecordSet(
+                QStringLiteral("select l.locktype, a.query from pg_locks l join pg_stat_activity a "
+                               "on a.pid = l.pid where l.pid = ? and not l.granted"),
                 {pid});
-            if (!type.isNull()) {
-                noteWaiting(type.toString());
+            if (!waiting.eof()) {
+                noteWaiting(waiting.field(0).toString(), waiting.field(1).toString());
                 break;
             }
         }

@@ -128,16 +128,18 @@ public:
     // From any other thread: true once the desk waits, false after `ms`. PostgreSQL's
     // locks are read through `observer`, a connection of the calling thread.
     bool waitUntilWaiting(Connection *observer, int ms = 20000);
-    // The desk's statement that waited, and on PostgreSQL the kind of lock it waited for.
+    // The desk's statement that waited, and on PostgreSQL the kind of lock it
+    // waited for. PostgreSQL's statement is the server's own text (with $1,
+    // $2, ...): a desk may have sent several in one round trip.
     QString statement() const;
     QString lockType() const;
 
 private:
     static int onBusy(void *probe, int count);
-    void noteWaiting(const QString &lockType);
+    void noteWaiting(const QString &lockType, const QString &statement);
 
     mutable QMutex m_mutex;
-    QString m_last; // the desk's statement now running
+    QString m_last; // SQLite: the desk's statement now running
     QString m_waitedAt;
     QString m_lockType;
     QAtomicInt m_waiting;

@@ -136,7 +136,7 @@ void TestLockWait::secondDeskWaitsForTheFirst()
     } else if (db.isPostgres()) {
         // At the company's numbering: a save of other documents goes on to there.
         QCOMPARE(probe.lockType(), QStringLiteral("advisory"));
-        QVERIFY2(probe.statement().startsWith(a.dialect().lockCompany(5011, 1).sql),
+        QVERIFY2(probe.statement().startsWith(u"select pg_advisory_xact_lock($1, $2)"),
             qPrintable(probe.statement()));
     } else {
         QCOMPARE(probe.statement(), QStringLiteral("BEGIN IMMEDIATE"));

@@ -389,24 +389,49 @@ void Connection::executeAll(const QList<BoundQuery> &writes, qsizetype *failed)
         *failed = -1;
         return;
     }
+    runAll(writes, *failed);
+    *failed = -1;
+}
+
+RecordSet Connection::openRecordSetAfter(const QList<BoundQuery> &first, const QString &sql,
+    const QVariantList &params, qsizetype *failed)
+{
+    qsizetype at = -1;
+    if (!failed)
+        failed = &at;
+    if (!m_dialect.isPostgres() || first.isEmpty()) {
+        executeAll(first, failed);
+        *failed = first.size();
+        RecordSet rs = openRecordSet(sql, params);
+        *failed = -1;
+        return rs;
+    }
+    RecordSet rs(runAll(first + QList<BoundQuery> {{sql, params}}, *failed));
+    *failed = -1;
+    return rs;
+}
+
+std::shared_ptr<PgRows> Connection::runAll(const QList<BoundQuery> &statements, qsizetype &failed)
+{
     requireOpen();
     QList<BoundQuery> bound;
-    bound.reserve(writes.size());
-    for (qsizetype i = 0; i < writes.size(); ++i) {
-        *failed = i;
+    bound.reserve(statements.size());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        failed = i;
         if (m_hook)
-            m_hook(writes[i].sql);
-        BoundQuery q {writes[i].sql, {}};
-        q.params.reserve(writes[i].params.size());
-        for (const QVariant &p : writes[i].params)
+            m_hook(statements[i].sql);
+        BoundQuery q {statements[i].sql, {}};
+        q.params.reserve(statements[i].params.size());
+        for (const QVariant &p : statements[i].params)
             q.params << m_dialect.parameter(p);
         bound << q;
     }
     PgFailure failure;
     const bool begin = std::exchange(m_beginPending, false);
-    if (!m_pg->runAll(bound, m_commandTimeout, failure, *failed, begin))
-        fail(failure, writes[*failed].sql);
-    *failed = -1;
+    std::shared_ptr<PgRows> rows = m_pg->runAll(bound, m_commandTimeout, failure, failed, begin);
+    if (!rows)
+        fail(failure, statements[failed].sql);
+    return rows;
 }
 
 RecordSet Connection::openRecordSet(const QString &sql, const QVariantList &params)

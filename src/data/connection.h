@@ -96,6 +96,12 @@ public:
     // would, with `failed` set to its place in the list, and none after it runs.
     void executeAll(const QList<BoundQuery> &writes, qsizetype *failed = nullptr);
     RecordSet openRecordSet(const QString &sql, const QVariantList &params = {});
+    // `first` and then the query, in one round trip on PostgreSQL. The query
+    // is a statement of its own that starts when the last of them ends, so
+    // it sees what was committed while they waited for a lock. `failed` as
+    // for executeAll, the query's place being `first`'s size.
+    RecordSet openRecordSetAfter(const QList<BoundQuery> &first, const QString &sql,
+        const QVariantList &params, qsizetype *failed = nullptr);
     // First column of the first row; null when there is none.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 
@@ -131,6 +137,7 @@ private:
     [[noreturn]] void fail(const PgFailure &failure, const QString &sql);
     QSqlQuery &cachedRun(const QString &key, const QString &sql, const QVariantList &params);
     std::shared_ptr<PgRows> run(const QString &sql, const QVariantList &params);
+    std::shared_ptr<PgRows> runAll(const QList<BoundQuery> &statements, qsizetype &failed);
     bool reopen(QString *error = nullptr);
     void requireOpen();
 

@@ -88,13 +88,15 @@ void invoices(Connection &c, qint16 companyId, const QList<DetailRows::ShareChan
     lockAll(c, locks);
 }
 
-void sourceAndInvoices(Connection &c, qint16 companyId, SourceKind kind, qint32 documentId,
-    qint32 shopId, const QList<DetailRows::ShareChange> &changes)
+QList<BoundQuery> sourceAndInvoices(const Dialect &dialect, qint16 companyId, SourceKind kind,
+    qint32 documentId, qint32 shopId, const QList<DetailRows::ShareChange> &changes)
 {
     QList<BoundQuery> locks;
+    if (!dialect.isPostgres())
+        return locks;
     lockSource(locks, companyId, kind, documentId, shopId);
     lockInvoices(locks, companyId, changes);
-    lockAll(c, locks);
+    return locks;
 }
 
 } // namespace DocumentLocks

@@ -15,8 +15,10 @@ namespace DocumentLocks {
 void settlement(Connection &connection, qint16 companyId, qint32 settlementId);
 void invoices(
     Connection &connection, qint16 companyId, const QList<DetailRows::ShareChange> &changes);
-// The source and then the invoices, in one round trip.
-void sourceAndInvoices(Connection &connection, qint16 companyId, SourceKind kind, qint32 documentId,
-    qint32 shopId, const QList<DetailRows::ShareChange> &changes);
+// The statements that lock the source and then the invoices, for a caller
+// that sends them in one round trip with what it reads under them; none on
+// SQLite.
+QList<BoundQuery> sourceAndInvoices(const Dialect &dialect, qint16 companyId, SourceKind kind,
+    qint32 documentId, qint32 shopId, const QList<DetailRows::ShareChange> &changes);
 
 } // namespace DocumentLocks

@@ -103,12 +103,12 @@ QString otherYearRule(Connection &c, const Request &r)
 }
 } // namespace
 
-Numbered next(Connection &c, const Request &r)
+Numbered next(Connection &c, const Request &r, const QList<BoundQuery> &first, qsizetype *failed)
 {
     // The highest number of the prefix is found from the company's number
     // index without reading every settlement. The prefix is read once, not
     // in each place that names it.
-    RecordSet rs = c.openRecordSet(
+    RecordSet rs = c.openRecordSetAfter(first,
         QStringLiteral(
             "select p.id, p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
             "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
@@ -119,7 +119,8 @@ Numbered next(Connection &c, const Request &r)
                 c.dialect().textOrder(QStringLiteral("h.CSNo")), PrefixQuery,
                 c.dialect().computedOnce()),
         {r.companyId, r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
-            r.financialYear});
+            r.financialYear},
+        failed);
     Numbered n;
     n.settlementId = rs.field(0).toInt();
     const bool current = rs.field(1).toInt() != 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialect.h"
+
 #include <QString>
 #include <optional>
 
@@ -31,7 +33,10 @@ struct Numbered {
 // the prefix its rule takes and the longest number of that prefix, with the
 // company's highest id, in one statement. Throws a SaveRefusal with a clear
 // message when a rule cannot give a number.
-Numbered next(Connection &connection, const Request &request);
+// `first` goes ahead of the read in the same round trip (the numbering
+// lock), `failed` as Connection::openRecordSetAfter gives it.
+Numbered next(Connection &connection, const Request &request, const QList<BoundQuery> &first = {},
+    qsizetype *failed = nullptr);
 // The number alone.
 QString GenerateSettlementNo(Connection &connection, const Request &request);
 

@@ -23,6 +23,14 @@ QVariant money(Money m)
     return QVariant::fromValue(m);
 }
 
+Money total(const QList<SettlementDetail> &rows)
+{
+    Money sum;
+    for (const SettlementDetail &r : rows)
+        sum += r.settlementAmount;
+    return sum;
+}
+
 } // namespace
 
 SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &audit)
@@ -75,16 +83,28 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
         after = rowsAfter(draft, before);
         changes = DetailRows::changes(before, after);
     });
-    if (guarded)
-        inStep(SaveStep::Save, [&] {
-            DocumentLocks::sourceAndInvoices(m_c, draft.companyId, draft.kind, draft.documentId,
-                draft.shopId.value_or(0), changes);
-        });
-    const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
     // Under the locks, before this save's rows are written: what is open on
-    // its source and invoices apart from it.
+    // its source apart from it, read in the round trip that locks.
+    std::optional<Money> sourceOpen;
     inStep(SaveStep::Save, [&] {
-        checkSourceNotOverspent(draft, before, after);
+        const QList<BoundQuery> locks = guarded
+            ? DocumentLocks::sourceAndInvoices(m_c.dialect(), draft.companyId, draft.kind,
+                  draft.documentId, draft.shopId.value_or(0), changes)
+            : QList<BoundQuery> {};
+        if (!mayOverspend(draft, before, after)) {
+            m_c.executeAll(locks);
+            return;
+        }
+        const BoundQuery open = Sources::openAmountApartFromQuery(draft.kind, draft.companyId,
+            draft.edit ? draft.settlementId : 0, draft.documentId, draft.customerId,
+            draft.shopId.value_or(0));
+        RecordSet row = m_c.openRecordSetAfter(locks, open.sql, open.params);
+        sourceOpen = Sources::openAmountApartFrom(row);
+    });
+    const QMap<InvoiceRef, SettledAmounts::Moved> moved = CustomerSettleSave(changes);
+    inStep(SaveStep::Save, [&] {
+        if (sourceOpen && !Settling::fits(total(after), *sourceOpen))
+            throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
         checkInvoicesNotOverSettled(draft, changes, moved);
     });
     // Numbered last, a new settlement's rows go in under its id once it has
@@ -239,15 +259,23 @@ void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Reque
     qint64 event, const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
     const AuditRecord &audit)
 {
-    inStep(SaveStep::Header, [&] {
-        // From here to the commit the company's numbering is this save's.
-        lockCompany(draft.companyId);
-        inStep(SaveStep::Numbering, [&] {
-            const Numbering::Numbered n = Numbering::next(m_c, numbering);
-            draft.settlementId = n.settlementId;
-            draft.settlementNo = n.number;
+    // From here to the commit the company's numbering is this save's. The
+    // lock goes with the read of the number, a statement of its own that
+    // starts once the lock is granted.
+    const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
+    const QList<BoundQuery> first =
+        lock.sql.isEmpty() ? QList<BoundQuery> {} : QList<BoundQuery> {lock};
+    qsizetype failed = -1;
+    try {
+        const Numbering::Numbered n = Numbering::next(m_c, numbering, first, &failed);
+        draft.settlementId = n.settlementId;
+        draft.settlementNo = n.number;
+    } catch (...) {
+        inStep(SaveStep::Header, [&] {
+            inStep(failed >= 0 && failed < first.size() ? SaveStep::Header : SaveStep::Numbering,
+                [] { throw; });
         });
-    });
+    }
     // Then every write that waits on the number at once: the numbering lock
     // is held for as few round trips as can be. Each is still its own
     // statement, so a failure is told under its own step.
@@ -261,7 +289,7 @@ void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Reque
     writes += detailWrites(draft, before, after);
     const qsizetype detailEnd = writes.size();
     writes << auditWrite(audit, draft.settlementId, draft.settlementNo, draft.mode);
-    qsizetype failed = -1;
+    failed = -1;
     try {
         m_c.executeAll(writes, &failed);
     } catch (...) {
@@ -417,26 +445,11 @@ void SettlementWriter::checkNothingNegative(const SettlementDraft &d) const
                                   .arg(l.invoiceNo));
 }
 
-void SettlementWriter::checkSourceNotOverspent(const SettlementDraft &d,
-    const QList<SettlementDetail> &before, const QList<SettlementDetail> &after)
+bool SettlementWriter::mayOverspend(const SettlementDraft &d, const QList<SettlementDetail> &before,
+    const QList<SettlementDetail> &after)
 {
-    auto total = [](const QList<SettlementDetail> &rows) {
-        Money sum;
-        for (const SettlementDetail &r : rows)
-            sum += r.settlementAmount;
-        return sum;
-    };
-    const Money taken = total(after);
     // Taking less than before never overspends.
-    if (d.edit && taken <= total(before))
-        return;
-    // Read under the source's lock, before this save's rows are written:
-    // what the source holds apart from this settlement, whatever other desks
-    // saved before us.
-    const Money open = Sources::openAmountApartFrom(m_c, d.kind, d.companyId,
-        d.edit ? d.settlementId : 0, d.documentId, d.customerId, d.shopId.value_or(0));
-    if (!Settling::fits(taken, open))
-        throw SaveRefusal(QStringLiteral("Can not Settle more than receipt amount"));
+    return !d.edit || total(after) > total(before);
 }
 
 void SettlementWriter::checkInvoicesNotOverSettled(const SettlementDraft &d,

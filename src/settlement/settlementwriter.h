@@ -107,8 +107,9 @@ private:
     void checkNothingNegative(const SettlementDraft &draft) const;
     void checkUnchangedSinceOpened(
         const SettlementDraft &draft, const QList<SettlementDetail> &rows);
-    void checkSourceNotOverspent(const SettlementDraft &draft,
-        const QList<SettlementDetail> &before, const QList<SettlementDetail> &after);
+    // Whether the save takes more from its source than it held before.
+    static bool mayOverspend(const SettlementDraft &draft, const QList<SettlementDetail> &before,
+        const QList<SettlementDetail> &after);
     void checkInvoicesNotOverSettled(const SettlementDraft &draft,
         const QList<DetailRows::ShareChange> &changes,
         const QMap<InvoiceRef, SettledAmounts::Moved> &moved);

@@ -212,7 +212,7 @@ Money creditNoteAmount(Connection &c, qint16 companyId, qint32 documentId)
         {documentId, companyId}));
 }
 
-Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
+BoundQuery openAmountApartFromQuery(SourceKind kind, qint16 companyId, qint32 settlementId,
     qint32 documentId, qint32 customerId, qint32 shopId)
 {
     const KindQueries &q = queries(kind);
@@ -225,18 +225,31 @@ Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint
         params << shopId;
     // Headers first: without gathered statistics SQLite would otherwise walk
     // every detail row of the company.
-    RecordSet rs = c.openRecordSet(
+    return {
         QStringLiteral(
             "select (%1 limit 1), (select sum(SettlementAmount) from customersettlementheader h "
             "cross join customersettlementdetail d where h.csid = d.csid and "
             "h.companyid = d.companyid and h.companyid = ? and h.Cancelled = 0 and "
             "h.csid <> ? and %2)")
             .arg(QLatin1String(q.full), QLatin1String(q.taken)),
-        params);
+        params};
+}
+
+Money openAmountApartFrom(RecordSet &rs)
+{
     const Money full = TextForms::toMoney(rs.field(0));
     const Money taken = TextForms::toMoney(rs.field(1));
     rs.close();
     return full - taken;
+}
+
+Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
+    qint32 documentId, qint32 customerId, qint32 shopId)
+{
+    const BoundQuery q =
+        openAmountApartFromQuery(kind, companyId, settlementId, documentId, customerId, shopId);
+    RecordSet rs = c.openRecordSet(q.sql, q.params);
+    return openAmountApartFrom(rs);
 }
 
 QString documentNumber(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection.h"
 #include "records.h"
 #include "session.h"
 
@@ -62,6 +63,11 @@ Money creditNoteAmount(Connection &c, qint16 companyId, qint32 documentId);
 // amount less what the company's other live settlements took from it.
 Money openAmountApartFrom(Connection &c, SourceKind kind, qint16 companyId, qint32 settlementId,
     qint32 documentId, qint32 customerId, qint32 shopId);
+// The same read as a statement, for a caller that sends it with others, and
+// what its row gives.
+BoundQuery openAmountApartFromQuery(SourceKind kind, qint16 companyId, qint32 settlementId,
+    qint32 documentId, qint32 customerId, qint32 shopId);
+Money openAmountApartFrom(RecordSet &row);
 // The document's own number, as its list shows it.
 QString documentNumber(
     Connection &c, SourceKind kind, qint16 companyId, qint32 documentId, qint32 shopId);
