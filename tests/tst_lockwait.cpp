@@ -47,7 +47,7 @@ void TestLockWait::secondDeskWaitsForTheFirst_data()
             << e << false
             << (e == u"postgresql" ? "with w0 as (insert into CustomerSettlementHeader"
                                    : "insert into CustomerSettlementHeader");
-        QTest::newRow(qPrintable(e + QStringLiteral(": save, after its detail rows")))
+        QTest::newRow(qPrintable(e + QStringLiteral(": save, at its audit row")))
             << e << false << "insert into auserauditing";
         QTest::newRow(qPrintable(e + QStringLiteral(": cancellation")))
             << e << true << "update CustomerSettlementHeader set cancelled";
