@@ -71,6 +71,16 @@ void TestNumbering::numbering_data()
         *row("prefix rule, a longer number that is no number")
             << e << "update customersettlementheader set csno = 'ST/12a' where csid = 4" << 3 << 1
             << 0 << "ST/11";
+        // Read one length at a time from the longest: longer numbers of
+        // another prefix, and of this one past 18 digits, are passed over.
+        *row("prefix rule, longer numbers of another prefix and no numbers")
+            << e
+            << "insert into customersettlementheader (companyid, csid, csno, csdate, customerid, "
+               "cancelled, financialid) values (1, 97, 'B/123456789', '2026-01-02', 2, 0, 3), "
+               "(1, 98, 'ST/A/77', '2026-01-02', 2, 0, 3), (1, 99, 'ST/:77', '2026-01-02', 2, 0, "
+               "3), (1, 100, 'ST/1234567890123456789', '2026-01-02', 2, 0, 3), (1, 101, 'ST/99', "
+               "'2026-01-02', 2, 0, 2)"
+            << 3 << 1 << 0 << "ST/100";
         *row("prefix rule at its limit")
             << e << "update customersettlementheader set csno = 'ST/32767' where csid = 8" << 3 << 1
             << 0 << "!";

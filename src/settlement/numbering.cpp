@@ -32,16 +32,28 @@ const QString PrefixQuery = QStringLiteral(
     "shopid is null and godownid is null and coalesce(departmentid, 0) = ? and financialid = ? "
     "order by prefixid limit 1), '')");
 
-// Numbers of the company that start with the prefix and continue with digits
-// only; the prefix is an expression, bound or read in the same statement.
-QString numberedWith(const Dialect &d, const QString &prefix)
+// The highest number of the company that is the prefix and digits, read
+// from its number index one length at a time, from the longest down: a seek
+// for each length instead of a walk through the longer numbers of other
+// prefixes. Within a length the prefix's numbers lie between the prefix with
+// "0" and the prefix with ":", the character after "9". The prefix is an
+// expression read in the same statement; binds the company twice.
+QString highestOfPrefix(const Dialect &d, const QString &prefix)
 {
-    const QString tail = QStringLiteral("substr(h.CSNo, length(%1) + 1)").arg(prefix);
-    return QStringLiteral("from CustomerSettlementHeader h where h.CompanyID = ? "
-                          "and length(h.CSNo) > length(%1) and length(h.CSNo) <= length(%1) + 18 "
-                          "and substr(h.CSNo, 1, length(%1)) = %1 and ")
-               .arg(prefix) +
-        d.digitsOnly(tail);
+    const QString number = d.textOrder(QStringLiteral("h.CSNo"));
+    return QStringLiteral(
+        "with recursive walk(n, found) as ("
+        "select case when m.n < length(%1) + 18 then m.n else length(%1) + 18 end, "
+        "cast(null as varchar(30)) from (select max(length(CSNo)) as n from "
+        "CustomerSettlementHeader where CompanyID = ?) m "
+        "union all "
+        "select n - 1, cast((select h.CSNo from CustomerSettlementHeader h where h.CompanyID = ? "
+        "and length(h.CSNo) = walk.n and %2 >= %1 || '0' and %2 < %1 || ':' and %3 "
+        "order by %2 desc limit 1) as varchar(30)) "
+        "from walk where found is null and n > length(%1)) "
+        "select substr(found, length(%1) + 1) from walk where found is not null")
+        .arg(prefix, number,
+            d.digitsOnly(QStringLiteral("substr(h.CSNo, length(%1) + 1)").arg(prefix)));
 }
 
 QString prefixRule(Connection &c, const QString &prefix, const QString &longest, qint16 companyId)
@@ -105,21 +117,17 @@ QString otherYearRule(Connection &c, const Request &r)
 
 Numbered next(Connection &c, const Request &r, const QList<BoundQuery> &first, qsizetype *failed)
 {
-    // The highest number of the prefix is found from the company's number
-    // index without reading every settlement. The prefix is read once, not
-    // in each place that names it.
+    // The prefix is read once, not in each place that names it.
     RecordSet rs = c.openRecordSetAfter(first,
         QStringLiteral(
-            "select p.id, p.current, p.prefix, (select substr(h.CSNo, length(p.prefix) + 1) "
-            "%1 order by length(h.CSNo) desc, %2 desc limit 1) "
+            "select p.id, p.current, p.prefix, (%1) "
             "from (select (select coalesce(max(CSID), 0) + 1 from CustomerSettlementHeader "
             "where companyid = ?) as id, (select count(*) from afinancialyear where "
-            "financialid = ? and CurFinancialYear = 1) as current, (%3) as prefix%4) p")
-            .arg(numberedWith(c.dialect(), QStringLiteral("p.prefix")),
-                c.dialect().textOrder(QStringLiteral("h.CSNo")), PrefixQuery,
+            "financialid = ? and CurFinancialYear = 1) as current, (%2) as prefix%3) p")
+            .arg(highestOfPrefix(c.dialect(), QStringLiteral("p.prefix")), PrefixQuery,
                 c.dialect().computedOnce()),
-        {r.companyId, r.companyId, r.financialYear, r.companyId, InterfaceId, r.departmentChosen,
-            r.financialYear},
+        {r.companyId, r.companyId, r.companyId, r.financialYear, r.companyId, InterfaceId,
+            r.departmentChosen, r.financialYear},
         failed);
     Numbered n;
     n.settlementId = rs.field(0).toInt();
