@@ -830,6 +830,24 @@ void TestConnect::statementsKeptOnlyOnTheServersOwnSession()
     c.execute(QStringLiteral("deallocate all"));
     QVERIFY(readsOne());
 
+    // A desk keeps a bounded number prepared: past it, they all go at a
+    // moment outside a transaction, and those that come again are prepared
+    // again.
+    for (int i = 0; i < 300; ++i)
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(
+                c.scalar(QStringLiteral("select cast(? as integer) + %1").arg(i), {1000}).toInt(),
+                1000 + i);
+    const int kept =
+        c.scalar(QStringLiteral("select count(*) from pg_prepared_statements")).toInt();
+    QVERIFY2(kept <= 128, qPrintable(QString::number(kept)));
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from pg_prepared_statements where "
+                                     "statement like '%+ 299'"))
+                 .toInt(),
+        engine == u"postgresql" ? 1 : 0);
+    QVERIFY(readsOne());
+    QVERIFY(readsOne());
+
     // Prepared for a value of unknown type, a moment still goes with its zone.
     c.execute(QStringLiteral("create table stamps (t timestamp)"));
     const QString put = QStringLiteral("insert into stamps values (?)");

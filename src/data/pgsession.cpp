@@ -36,9 +36,11 @@ constexpr Oid TimeTzOid = 1266;
 constexpr Oid NumericOid = 1700;
 
 constexpr qsizetype MaxKnownStatements = 1024;
-// Prepared statements stay on the server for the session; past this many a
-// new statement runs unnamed.
-constexpr int MaxPreparedStatements = 256;
+// Prepared statements stay on the server, plans and all, for the session: a
+// desk keeps at most this many, and none of the long texts of many rows at
+// once, whose planning is small beside their writing.
+constexpr int MaxPreparedStatements = 128;
+constexpr qsizetype MaxPreparedLength = 8000;
 
 QMetaType typeOf(Oid type)
 {
@@ -364,6 +366,20 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QList<BoundQuery> &statements, 
         sent = PQsendQuery(m_connection, (beginFirst ? "BEGIN; " + sql : sql).constData());
         requests.push_back({0, false});
     } else {
+        // Full, the session lets all of them go at a moment outside any
+        // transaction, and prepares again those that come again.
+        if (m_prepares && m_prepared >= MaxPreparedStatements && !beginFirst &&
+            PQtransactionStatus(m_connection) == PQTRANS_IDLE) {
+            PgFailure ignored;
+            qsizetype at = -1;
+            bool stale = false;
+            if (runOnce({{QStringLiteral("DEALLOCATE ALL"), {}}}, timeoutSeconds, ignored, at,
+                    false, stale)) {
+                for (Statement &st : m_statements)
+                    st.name.clear();
+                m_prepared = 0;
+            }
+        }
         if (m_statements.size() + statements.size() > MaxKnownStatements)
             m_statements.removeIf([](const auto &s) { return s.value().name.isEmpty(); });
         for (const BoundQuery &q : statements)
@@ -381,7 +397,7 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QList<BoundQuery> &statements, 
             // by its name with the types of values it was prepared with.
             ++p.statement->runs;
             if (m_prepares && p.statement->name.isEmpty() && p.statement->runs >= 2 &&
-                m_prepared < MaxPreparedStatements) {
+                m_prepared < MaxPreparedStatements && q.sql.size() <= MaxPreparedLength) {
                 p.preparing = true;
                 p.statement->name = "k2_" + QByteArray::number(++m_lastName);
                 p.statement->types = types[size_t(i)];
