@@ -115,40 +115,50 @@ double ratio(Connection &c)
     int nextBare = 0; // below every real id, so the saves' numbering is untouched
     // The same writes in statements of `batch` rows each, in one transaction,
     // through the connection's own driver (libpq itself on PostgreSQL), whose
-    // statements stay prepared as the save's do; rolled back unless `keep`, so
-    // that trying sizes adds no rows.
+    // statements stay prepared and whose writes that wait on no answer go in
+    // one round trip, as the save's do; rolled back unless `keep`, so that
+    // trying sizes adds no rows.
     auto bare = [&](int batch, bool keep, int set) {
         const int csid = --nextBare;
         const QString number = QStringLiteral("BARE%1").arg(csid);
         c.beginTrans();
-        const int headers = c.execute(header,
-            {csid, number, DemoData::ProcessDate, Customer, 800000 + set, DemoData::CurrentYear});
-        int updated = 0, inserted = 0;
+        QList<BoundQuery> writes {{header,
+            {csid, number, DemoData::ProcessDate, Customer, 800000 + set, DemoData::CurrentYear}}};
         for (int first = 0; first < Rows; first += batch) {
             QVariantList values;
             for (int row = first; row < first + batch; ++row)
                 values << invoiceOf(set, row) << fee;
-            updated += c.execute(settled(batch), values);
+            writes << BoundQuery {settled(batch), values};
             values.clear();
             for (int row = first; row < first + batch; ++row)
                 values << 1 << csid << row + 1 << invoiceOf(set, row) << 1 << invoiced << fee;
-            inserted += c.execute(details(batch), values);
+            writes << BoundQuery {details(batch), values};
         }
+        const QList<int> written = c.executeAll(writes);
+        const int headers = written.front();
+        int updated = 0, inserted = 0;
+        for (qsizetype i = 1; i < written.size(); ++i)
+            (i % 2 ? updated : inserted) += written[i];
         const qint64 event = c.scalar(historyEvent,
                                   {csid, number, QDateTime::currentDateTime(), 800000 + set, total,
                                       QStringLiteral("bare%1").arg(csid)})
                                  .toLongLong();
-        int recorded = 0;
+        writes.clear();
         for (int first = 0; first < Rows; first += batch) {
             QVariantList values;
             for (int row = first; row < first + batch; ++row)
                 values << event << row + 1 << 1 << QStringLiteral("SSALES") << invoiceOf(set, row)
                        << 1 << QStringLiteral("BB%1").arg(invoiceOf(set, row))
                        << QStringLiteral("Central Shop") << zero << fee;
-            recorded += c.execute(historyRows(batch), values);
+            writes << BoundQuery {historyRows(batch), values};
         }
-        const int audited = c.execute(
-            auditRow, {csid, number, QDateTime::currentDateTime(), QDateTime::currentDateTime()});
+        writes << BoundQuery {
+            auditRow, {csid, number, QDateTime::currentDateTime(), QDateTime::currentDateTime()}};
+        const QList<int> recordedAndAudited = c.executeAll(writes);
+        int recorded = 0;
+        for (qsizetype i = 0; i + 1 < recordedAndAudited.size(); ++i)
+            recorded += recordedAndAudited[i];
+        const int audited = recordedAndAudited.back();
         if (keep)
             c.commitTrans();
         else

@@ -376,21 +376,25 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     return affected;
 }
 
-void Connection::executeAll(const QList<BoundQuery> &writes, qsizetype *failed)
+QList<int> Connection::executeAll(const QList<BoundQuery> &writes, qsizetype *failed)
 {
     qsizetype at = -1;
     if (!failed)
         failed = &at;
+    QList<int> affected;
     if (!m_dialect.isPostgres() || writes.size() < 2) {
         for (qsizetype i = 0; i < writes.size(); ++i) {
             *failed = i;
-            execute(writes[i].sql, writes[i].params);
+            affected << execute(writes[i].sql, writes[i].params);
         }
         *failed = -1;
-        return;
+        return affected;
     }
     runAll(writes, *failed);
     *failed = -1;
+    for (int n : m_pg->affected())
+        affected << n;
+    return affected;
 }
 
 RecordSet Connection::openRecordSetAfter(const QList<BoundQuery> &first, const QString &sql,

@@ -94,7 +94,8 @@ public:
     // together, one round trip, each still its own statement; on SQLite they
     // run one after the other. A failure throws as the failing write's own
     // would, with `failed` set to its place in the list, and none after it runs.
-    void executeAll(const QList<BoundQuery> &writes, qsizetype *failed = nullptr);
+    // Returns the rows each one touched.
+    QList<int> executeAll(const QList<BoundQuery> &writes, qsizetype *failed = nullptr);
     RecordSet openRecordSet(const QString &sql, const QVariantList &params = {});
     // `first` and then the query, in one round trip on PostgreSQL. The query
     // is a statement of its own that starts when the last of them ends, so

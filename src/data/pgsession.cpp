@@ -347,6 +347,7 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QList<BoundQuery> &statements, 
 {
     stalePrepared = false;
     failedAt = -1;
+    m_affected.assign(size_t(statements.size()), 0);
     int sent = 0;
     // One statement without values goes by the simple protocol (several in
     // its text, BEGIN in front); others by the extended one, in a pipeline
@@ -527,6 +528,9 @@ std::shared_ptr<PgRows> PgSession::runOnce(const QList<BoundQuery> &statements, 
                 const auto [statement, preparing] = requests[request];
                 if (preparing && status == PGRES_COMMAND_OK)
                     prepared[size_t(statement)] = true;
+                if (!preparing && statement >= 0 &&
+                    (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK))
+                    m_affected[size_t(statement)] = QByteArray(PQcmdTuples(r)).toInt();
                 if (failedRequest < 0 &&
                     (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
                     failedRequest = qsizetype(request);

@@ -96,6 +96,8 @@ public:
     // or null with `failure` filled and `failedAt` its place in the list.
     std::shared_ptr<PgRows> runAll(const QList<BoundQuery> &statements, int timeoutSeconds,
         PgFailure &failure, qsizetype &failedAt, bool beginFirst = false);
+    // The rows each statement of the last run touched or returned.
+    const std::vector<int> &affected() const { return m_affected; }
 
     // "?" placeholders as PostgreSQL's $1, $2, ...; quoted text, quoted
     // names and comments are left alone.
@@ -124,5 +126,6 @@ private:
     QHash<QString, Statement> m_statements;
     bool m_prepares = false;
     int m_prepared = 0;
+    std::vector<int> m_affected;
     int m_lastName = 0;
 };
