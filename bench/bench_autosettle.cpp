@@ -9,7 +9,11 @@
 //
 // auto_settle_ratio_sqlite, auto_settle_ratio_pg: the run (reading what is
 // open, composing, validating, numbering, locking, saving, history, audit)
-// over the bare writes. And the peak memory.
+// over the bare writes, a statement a round trip.
+// auto_settle_floor_ratio_pg: the same over the bare writes sent together
+// where they wait on no answer (header, detail rows and settled amounts;
+// then the event; then its rows and the audit row), four round trips with
+// the commit, as the run sends its own. And the peak memory.
 #include "autosettle.h"
 #include "benchsupport.h"
 #include "connection.h"
@@ -92,8 +96,9 @@ SessionValues session()
     return s;
 }
 
-// The same 2,000 settlements written bare, one transaction each.
-double bare(Connection &c, int round)
+// The same 2,000 settlements written bare, one transaction each; `together`
+// sends the writes that wait on no answer in one round trip.
+double bare(Connection &c, int round, bool together)
 {
     const QString header =
         QStringLiteral("insert into CustomerSettlementHeader (companyid, CSID, CSNO, CSDate, "
@@ -137,16 +142,25 @@ double bare(Connection &c, int round)
         const QString number = QStringLiteral("ST/%1").arg(csid + 1);
         const int customer = FirstCustomer + n;
         c.beginTrans();
-        written += c.execute(header,
-            {csid, number, DemoData::ProcessDate, customer, customer, DemoData::CurrentYear});
         QVariantList values;
         for (int i = 0; i < Invoices; ++i)
             values << csid << i + 1 << invoiceOf(n, i) << hundred << hundred;
-        written += c.execute(details, values);
-        values.clear();
+        QVariantList amounts;
         for (int i = 0; i < Invoices; ++i)
-            values << invoiceOf(n, i) << hundred;
-        written += c.execute(settled, values);
+            amounts << invoiceOf(n, i) << hundred;
+        auto write = [&](const QList<BoundQuery> &writes) {
+            if (together) {
+                for (int rows : c.executeAll(writes))
+                    written += rows;
+                return;
+            }
+            for (const BoundQuery &q : writes)
+                written += c.execute(q.sql, q.params);
+        };
+        write(
+            {{header,
+                 {csid, number, DemoData::ProcessDate, customer, customer, DemoData::CurrentYear}},
+                {details, values}, {settled, amounts}});
         const qint64 historyId = c.scalar(event,
                                       {csid, number, QDateTime::currentDateTime(), customer, total,
                                           QStringLiteral("bare%1").arg(csid)})
@@ -155,9 +169,9 @@ double bare(Connection &c, int round)
         for (int i = 0; i < Invoices; ++i)
             values << historyId << i + 1 << invoiceOf(n, i)
                    << QStringLiteral("IB%1").arg(invoiceOf(n, i)) << zero << hundred;
-        written += c.execute(historyRows, values);
-        written += c.execute(
-            auditRow, {csid, number, QDateTime::currentDateTime(), QDateTime::currentDateTime()});
+        write({{historyRows, values},
+            {auditRow,
+                {csid, number, QDateTime::currentDateTime(), QDateTime::currentDateTime()}}});
         c.commitTrans();
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -202,27 +216,38 @@ void checkSettled(Connection &c, const char *side)
     }
 }
 
-double ratio(Connection &bareSide, Connection &runSide, const char *engine)
+struct Ratios {
+    double overBare = 0;
+    double overTogether = 0; // with `togetherSide` only
+};
+
+Ratios ratio(
+    Connection &bareSide, Connection *togetherSide, Connection &runSide, const char *engine)
 {
+    QList<Connection *> bareSides {&bareSide};
+    if (togetherSide)
+        bareSides << togetherSide;
+    QList<Connection *> sides = bareSides;
+    sides << &runSide;
     // A company with a history: 20,000 settlements already, its statistics
     // gathered where the server keeps them, as its own maintenance would.
     const bool postgres = runSide.dialect().isPostgres();
     auto analyse = [&] {
         if (postgres)
-            for (Connection *c : {&bareSide, &runSide})
+            for (Connection *c : sides)
                 c->execute(QStringLiteral("analyze"));
     };
-    for (Connection *c : {&bareSide, &runSide}) {
+    for (Connection *c : sides) {
         Schema::create(*c);
         DemoData::generate(*c, {Existing});
     }
     // The demo's own customers are settled first, so that the run settles
     // the bench's customers only, as the bare side does.
     autoSettle(runSide);
-    std::vector<double> ratios;
+    std::vector<double> ratios, floors;
     for (int round = 0; round < Rounds; ++round) {
-        addCustomers(bareSide, round);
-        addCustomers(runSide, round);
+        for (Connection *c : sides)
+            addCustomers(*c, round);
         analyse();
         auto run = [&] {
             QElapsedTimer clock;
@@ -234,21 +259,34 @@ double ratio(Connection &bareSide, Connection &runSide, const char *engine)
             }
             return double(clock.nsecsElapsed()) / 1e6;
         };
-        double bareMs = 0, runMs = 0;
+        double bareMs = 0, togetherMs = 0, runMs = 0;
+        auto bares = [&] {
+            bareMs = bare(bareSide, round, false);
+            if (togetherSide)
+                togetherMs = bare(*togetherSide, round, true);
+        };
         if (round % 2 == 0) {
-            bareMs = bare(bareSide, round);
+            bares();
             runMs = run();
         } else {
             runMs = run();
-            bareMs = bare(bareSide, round);
+            bares();
         }
-        std::printf("# %s, round %d: %d settlements, bare writes %.0f ms, --auto-settle %.0f ms\n",
-            engine, round + 1, Customers, bareMs, runMs);
+        std::printf(
+            "# %s, round %d: %d settlements, bare writes %.0f ms%s, --auto-settle %.0f ms\n",
+            engine, round + 1, Customers, bareMs,
+            togetherSide
+                ? qPrintable(QStringLiteral(" (sent together %1 ms)").arg(togetherMs, 0, 'f', 0))
+                : "",
+            runMs);
         ratios.push_back(runMs / bareMs);
+        if (togetherSide)
+            floors.push_back(runMs / togetherMs);
     }
-    checkSettled(bareSide, "the bare writes");
+    for (Connection *c : bareSides)
+        checkSettled(*c, "the bare writes");
     checkSettled(runSide, "the run");
-    return median(ratios);
+    return {median(ratios), togetherSide ? median(floors) : 0};
 }
 
 } // namespace
@@ -265,27 +303,30 @@ int main(int argc, char **argv)
             dir.filePath(QStringLiteral("bare.sqlite")), nullptr, Connection::OpenMode::Create);
         runSide.open(
             dir.filePath(QStringLiteral("run.sqlite")), nullptr, Connection::OpenMode::Create);
-        figure("auto_settle_ratio_sqlite", ratio(bareSide, runSide, "sqlite"));
+        figure("auto_settle_ratio_sqlite", ratio(bareSide, nullptr, runSide, "sqlite").overBare);
     }
     const QString server = qEnvironmentVariable("K2_BENCH_PG_URL");
     if (!server.isEmpty()) {
-        const QString bareName = uniqueDatabaseName("autobare");
-        const QString runName = uniqueDatabaseName("autorun");
+        const QStringList names {uniqueDatabaseName("autobare"), uniqueDatabaseName("autotogether"),
+            uniqueDatabaseName("autorun")};
         Connection admin;
         admin.open(server);
-        admin.execute(QStringLiteral("create database ") + bareName);
-        admin.execute(QStringLiteral("create database ") + runName);
+        for (const QString &name : names)
+            admin.execute(QStringLiteral("create database ") + name);
         {
-            QUrl bareUrl(server), runUrl(server);
-            bareUrl.setPath(u'/' + bareName);
-            runUrl.setPath(u'/' + runName);
-            Connection bareSide, runSide;
-            bareSide.open(bareUrl.toString());
-            runSide.open(runUrl.toString());
-            figure("auto_settle_ratio_pg", ratio(bareSide, runSide, "pg"));
+            Connection sides[3];
+            for (int i = 0; i < 3; ++i) {
+                QUrl url(server);
+                url.setPath(u'/' + names[i]);
+                sides[i].open(url.toString());
+            }
+            const Ratios r = ratio(sides[0], &sides[1], sides[2], "pg");
+            figure("auto_settle_ratio_pg", r.overBare);
+            figure("auto_settle_floor_ratio_pg", r.overTogether);
         }
-        admin.execute(QStringLiteral("drop database if exists ") + bareName + " with (force)");
-        admin.execute(QStringLiteral("drop database if exists ") + runName + " with (force)");
+        for (const QString &name : names)
+            admin.execute(QStringLiteral("drop database if exists ") + name +
+                QStringLiteral(" with (force)"));
     } else {
         std::printf("# auto_settle_ratio_pg needs a server: run bench/run, which starts one\n");
     }

@@ -356,6 +356,9 @@ void TestWriter::faultAtEachWriteStep_data()
                                                 << "UpdateSettlementDetail" << 1 << "server";
             *row("server refuses the audit record")
                 << e << false << "auserauditing" << 1 << "cmdOk_Click " << 1 << "server";
+            // The history's event goes with the numbering lock and the number.
+            *row("server refuses the history event") << e << false << "customersettlementhistory"
+                                                     << 1 << "cmdOk_Click " << 1 << "server";
         }
         *row("commit") << e << false << "COMMIT" << 1 << "cmdOk_Click " << 1 << "database";
         *row("commit refused by a deferred check")

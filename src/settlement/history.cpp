@@ -188,7 +188,8 @@ void insertRows(Connection &c, qint64 historyId, qint16 companyId, const QList<R
 
 // The event and its rows in one statement where the database can chain the
 // writes; otherwise the event first, then its rows.
-qint64 insertEventAndRows(Connection &c, const Event &e, const QString &key, const QList<Row> &rows)
+qint64 insertEventAndRows(Connection &c, const Event &e, const QString &key, const QList<Row> &rows,
+    std::optional<BoundQuery> *later)
 {
     if (!c.dialect().chainsWrites() || rows.isEmpty() || rows.size() > BatchRows) {
         const qint64 id = insertEvent(c, e, key);
@@ -203,13 +204,15 @@ qint64 insertEventAndRows(Connection &c, const Event &e, const QString &key, con
         "(cast(? as integer), cast(? as smallint), cast(? as varchar(12)), cast(? as integer), "
         "cast(? as integer), cast(? as varchar(50)), cast(? as varchar(100)), "
         "cast(? as numeric(19,4)), cast(? as numeric(19,4)))");
-    return c
-        .scalar(QStringLiteral("with e as (%1) %2select e.historyid, v.* from e cross join "
-                               "(values %3) as v returning historyid")
-                    .arg(event.sql, RowsInsert,
-                        QStringList(rows.size(), row).join(QStringLiteral(", "))),
-            values)
-        .toLongLong();
+    const QString sql =
+        QStringLiteral("with e as (%1) %2select e.historyid, v.* from e cross join "
+                       "(values %3) as v returning historyid")
+            .arg(event.sql, RowsInsert, QStringList(rows.size(), row).join(QStringLiteral(", ")));
+    if (later) {
+        *later = BoundQuery {sql, values};
+        return 0;
+    }
+    return c.scalar(sql, values).toLongLong();
 }
 
 // The rows as they stand, named, each share before and after alike.
@@ -244,7 +247,8 @@ QString actionName(Action action)
 }
 
 qint64 record(Connection &c, Record record, const QList<SettlementDetail> &saved,
-    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &givenNames)
+    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &givenNames,
+    std::optional<BoundQuery> *later)
 {
     if (changes.isEmpty())
         return 0;
@@ -290,7 +294,7 @@ qint64 record(Connection &c, Record record, const QList<SettlementDetail> &saved
         const Names n = nameOf(names, ch.invoice);
         rows << Row {ch.invoice, n.invoiceNo, n.location, ch.before, ch.after};
     }
-    return insertEventAndRows(c, e, record.actionKey, rows);
+    return insertEventAndRows(c, e, record.actionKey, rows, later);
 }
 
 QList<Event> events(Connection &c, qint16 companyId, qint32 settlementId)

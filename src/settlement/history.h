@@ -67,8 +67,12 @@ struct Names {
 // before the change; `known` names invoices the caller already knows, the
 // others are read. Nothing is written for a change that moved no share. The
 // caller holds the transaction. Returns the event's id, 0 when none was written.
+// With `later`, an event that goes in one statement is handed back there,
+// unwritten, for the caller to send with others (its id is then not known:
+// the event is found by its action key).
 qint64 record(Connection &connection, Record record, const QList<SettlementDetail> &saved,
-    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &known = {});
+    const QList<DetailRows::ShareChange> &changes, const QMap<InvoiceRef, Names> &known = {},
+    std::optional<BoundQuery> *later = nullptr);
 
 // A settlement's events in order; one found entry when it has none.
 QList<Event> events(Connection &connection, qint16 companyId, qint32 settlementId);

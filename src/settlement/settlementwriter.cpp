@@ -125,12 +125,18 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
                     {*draft.departmentChosen, draft.settlementId, draft.companyId});
         }
     });
+    // Numbered last, the history's event goes to the server with the
+    // numbering lock and stands under id 0 until the number is known.
     qint64 event = 0;
+    std::optional<BoundQuery> eventLater;
     if (history)
-        inStep(SaveStep::Save,
-            [&] { event = recordHistory(draft, audit, key, before, after, changes); });
+        inStep(SaveStep::Save, [&] {
+            event = recordHistory(
+                draft, audit, key, before, after, changes, numberLast ? &eventLater : nullptr);
+        });
     if (numberLast)
-        takeNumber(draft, numbering, event, before, after, audit);
+        takeNumber(draft, numbering, event || eventLater ? key : QString(), eventLater, before,
+            after, audit);
     else
         inStep(SaveStep::Save,
             [&] { writeAudit(m_c, audit, draft.settlementId, draft.settlementNo, draft.mode); });
@@ -155,7 +161,8 @@ SaveOutcome SettlementWriter::save(SettlementDraft &draft, const AuditRecord &au
 
 qint64 SettlementWriter::recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
     const QString &actionKey, const QList<SettlementDetail> &before,
-    const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes)
+    const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes,
+    std::optional<BoundQuery> *later)
 {
     History::Record r;
     History::Event &e = r.event;
@@ -179,7 +186,7 @@ qint64 SettlementWriter::recordHistory(const SettlementDraft &draft, const Audit
         if (const auto kind = l.kind())
             known.insert({*kind, l.invoiceId, invoiceKindInfo(*kind).headOffice ? 0 : l.shopId},
                 {l.invoiceNo.trimmed(), l.location.trimmed()});
-    return History::record(m_c, r, before, changes, known);
+    return History::record(m_c, r, before, changes, known, later);
 }
 
 QList<SettlementDetail> SettlementWriter::rowsAfter(
@@ -256,23 +263,32 @@ void SettlementWriter::UpdateSettlementHeader(SettlementDraft &draft)
 }
 
 void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
-    qint64 event, const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
+    const QString &eventKey, const std::optional<BoundQuery> &event,
+    const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
     const AuditRecord &audit)
 {
     // From here to the commit the company's numbering is this save's. The
-    // lock goes with the read of the number, a statement of its own that
-    // starts once the lock is granted.
+    // history's event if it waits, then the lock, then the read of the
+    // number, in one round trip: each a statement of its own, the read
+    // starting once the lock is granted.
+    QList<BoundQuery> first;
+    if (event)
+        first << *event;
+    const qsizetype lockAt = first.size();
     const BoundQuery lock = m_c.dialect().lockCompany(InterfaceId, draft.companyId);
-    const QList<BoundQuery> first =
-        lock.sql.isEmpty() ? QList<BoundQuery> {} : QList<BoundQuery> {lock};
+    if (!lock.sql.isEmpty())
+        first << lock;
     qsizetype failed = -1;
     try {
         const Numbering::Numbered n = Numbering::next(m_c, numbering, first, &failed);
         draft.settlementId = n.settlementId;
         draft.settlementNo = n.number;
     } catch (...) {
+        if (failed >= 0 && failed < lockAt)
+            inStep(SaveStep::Save, [] { throw; });
         inStep(SaveStep::Header, [&] {
-            inStep(failed >= 0 && failed < first.size() ? SaveStep::Header : SaveStep::Numbering,
+            inStep(
+                failed >= lockAt && failed < first.size() ? SaveStep::Header : SaveStep::Numbering,
                 [] { throw; });
         });
     }
@@ -280,10 +296,10 @@ void SettlementWriter::takeNumber(SettlementDraft &draft, const Numbering::Reque
     // is held for as few round trips as can be. Each is still its own
     // statement, so a failure is told under its own step.
     QList<BoundQuery> header {headerInsert(draft)};
-    if (event)
+    if (!eventKey.isEmpty())
         header << BoundQuery {QStringLiteral("update customersettlementhistory set csid = ?, "
-                                             "csno = ? where historyid = ?"),
-            {draft.settlementId, draft.settlementNo, event}};
+                                             "csno = ? where actionkey = ? and csid = 0"),
+            {draft.settlementId, draft.settlementNo, eventKey}};
     QList<BoundQuery> writes = m_c.dialect().together(header);
     const qsizetype headerEnd = writes.size();
     writes += detailWrites(draft, before, after);

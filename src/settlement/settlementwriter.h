@@ -90,16 +90,18 @@ private:
     BoundQuery headerInsert(const SettlementDraft &draft) const;
     void UpdateSettlementHeader(SettlementDraft &draft);
     // Under the company's lock: the id and number, then in one round trip
-    // the header, the history written under id 0 moved to it, the detail
-    // rows and the audit row.
-    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering, qint64 event,
+    // the header, the history's event (of `eventKey`, under id 0, written
+    // already or `event` to send) moved to it, the detail rows and the audit row.
+    void takeNumber(SettlementDraft &draft, const Numbering::Request &numbering,
+        const QString &eventKey, const std::optional<BoundQuery> &event,
         const QList<SettlementDetail> &before, const QList<SettlementDetail> &after,
         const AuditRecord &audit);
     QMap<InvoiceRef, SettledAmounts::Moved> CustomerSettleSave(
         const QList<DetailRows::ShareChange> &changes);
     qint64 recordHistory(const SettlementDraft &draft, const AuditRecord &audit,
         const QString &actionKey, const QList<SettlementDetail> &before,
-        const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes);
+        const QList<SettlementDetail> &after, const QList<DetailRows::ShareChange> &changes,
+        std::optional<BoundQuery> *later = nullptr);
     void UpdateSettlementDetail(const SettlementDraft &draft, const QList<SettlementDetail> &before,
         const QList<SettlementDetail> &after);
     QList<BoundQuery> detailWrites(const SettlementDraft &draft,
