@@ -175,10 +175,8 @@ qint64 SettlementWriter::recordHistory(const SettlementDraft &draft, const Audit
     e.sourceKind = draft.kind;
     e.sourceId = draft.documentId;
     e.sourceShopId = draft.shopId.value_or(0);
-    for (const SettlementDetail &d : before)
-        e.totalBefore += d.settlementAmount;
-    for (const SettlementDetail &d : after)
-        e.totalAfter += d.settlementAmount;
+    e.totalBefore = total(before);
+    e.totalAfter = total(after);
     r.actionKey = actionKey;
     // The list names the invoices it showed; the history reads the others.
     QMap<InvoiceRef, History::Names> known;
