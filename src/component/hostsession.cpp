@@ -1,5 +1,7 @@
 #include "hostsession.h"
 
+#include "textforms.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -20,7 +22,7 @@ QString wrongNumber(const char *option, const QString &text, qint64 smallest, qi
         .arg(QLatin1String(option))
         .arg(smallest)
         .arg(largest)
-        .arg(shown(text));
+        .arg(TextForms::printable(text));
 }
 
 QDate isoDate(const QString &text)
@@ -47,7 +49,7 @@ std::variant<SessionValues, QString> check(const HostCommands::Session &s)
     v.processDate = isoDate(s.processDate);
     if (!v.processDate.isValid())
         return QStringLiteral("--process-date must be a date written yyyy-mm-dd, not '%1'.")
-            .arg(shown(s.processDate));
+            .arg(TextForms::printable(s.processDate));
     v.companyId = qint16(*company);
     v.userId = qint16(*user);
     v.departmentId = qint16(*department);
@@ -58,38 +60,32 @@ std::variant<SessionValues, QString> check(const HostCommands::Session &s)
 std::optional<QString> badText(const char *option, const QString &text, int longest)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
+    switch (TextForms::typedFault(t, longest)) {
+    case TextForms::TypedFault::None: return std::nullopt;
+    case TextForms::TypedFault::Empty:
         return QStringLiteral("%1 needs a value.").arg(QLatin1String(option));
-    for (const QChar c : t)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return QStringLiteral("%1 takes a value without control characters.")
-                .arg(QLatin1String(option));
-    if (t.size() > longest)
+    case TextForms::TypedFault::ControlCharacter:
+        return QStringLiteral("%1 takes a value without control characters.")
+            .arg(QLatin1String(option));
+    case TextForms::TypedFault::TooLong:
         return QStringLiteral("%1 takes at most %2 characters; '%3' has %4.")
             .arg(QLatin1String(option))
             .arg(longest)
             .arg(t)
             .arg(t.size());
+    }
     return std::nullopt;
-}
-
-QString shown(QString text)
-{
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    return text;
 }
 
 void out(const QString &line)
 {
-    std::printf("%s\n", qPrintable(shown(line)));
+    std::printf("%s\n", qPrintable(TextForms::printable(line)));
     std::fflush(stdout);
 }
 
 void error(const QString &line)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(shown(line)));
+    std::fprintf(stderr, "%s\n", qPrintable(TextForms::printable(line)));
 }
 
 } // namespace HostSession

@@ -24,9 +24,8 @@ QDate isoDate(const QString &text);
 // character, longer than its column); nothing when it can.
 std::optional<QString> badText(const char *option, const QString &text, int longest);
 
-// Texts from the database may hold control characters (an escape sequence,
-// say): they are shown, not sent to the terminal.
-QString shown(QString text);
+// out and error show a text's control characters (an escape sequence from
+// the database, say) instead of sending them to the terminal.
 void out(const QString &line);
 void error(const QString &line);
 

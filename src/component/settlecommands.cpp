@@ -553,7 +553,7 @@ std::variant<QDate, QString> settlementDate(
     const QDate date = isoDate(*typed);
     if (!date.isValid())
         return QStringLiteral("--date must be a date written yyyy-mm-dd, not '%1'.")
-            .arg(shown(*typed));
+            .arg(TextForms::printable(*typed));
     return date;
 }
 
@@ -585,7 +585,7 @@ Checked settle(const Session &session, const SettleArguments &a)
         for (const KindName &k : KindNames)
             kinds << QLatin1String(k.option);
         return QStringLiteral("--source must be KIND:NUMBER, KIND one of %1; not '%2'.")
-            .arg(kinds.join(QStringLiteral(", ")), shown(a.source));
+            .arg(kinds.join(QStringLiteral(", ")), TextForms::printable(a.source));
     }
     if (const auto bad = badText("--source's number", number, NumberLength))
         return *bad;
@@ -609,14 +609,15 @@ Checked settle(const Session &session, const SettleArguments &a)
         const qsizetype at = invoice.lastIndexOf(u'=');
         const QString number = invoice.left(at).trimmed();
         if (at < 0)
-            return QStringLiteral("--invoice must be NUMBER=AMOUNT, not '%1'.").arg(shown(invoice));
+            return QStringLiteral("--invoice must be NUMBER=AMOUNT, not '%1'.")
+                .arg(TextForms::printable(invoice));
         if (const auto bad = badText("--invoice's number", number, InvoiceNoLength))
             return *bad;
         const std::optional<Money> amount = TextForms::convert(invoice.mid(at + 1).trimmed());
         if (!amount || amount->isNegative() || amount->roundedToCents() != *amount)
             return QStringLiteral("--invoice %1 needs an amount of at most two decimals, not "
                                   "below zero, not '%2'.")
-                .arg(number, shown(invoice.mid(at + 1)));
+                .arg(number, TextForms::printable(invoice.mid(at + 1)));
         if (named.contains(number))
             return QStringLiteral("--invoice names %1 twice.").arg(number);
         named.insert(number);

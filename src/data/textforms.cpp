@@ -242,4 +242,23 @@ QString fieldText(const QVariant &value)
     }
 }
 
+TypedFault typedFault(const QString &text, int longest)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return TypedFault::Empty;
+    for (const QChar c : t)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return TypedFault::ControlCharacter;
+    return t.size() > longest ? TypedFault::TooLong : TypedFault::None;
+}
+
+QString printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    return text;
+}
+
 } // namespace TextForms

@@ -40,4 +40,12 @@ Money toMoney(const QVariant &value);
 // Trimmed text of a field, empty for null; dates in the grid form.
 QString fieldText(const QVariant &value);
 
+// What keeps a typed option's text from being taken, trimmed: nothing, a
+// control character, or more than `longest` characters.
+enum class TypedFault { None, Empty, ControlCharacter, TooLong };
+TypedFault typedFault(const QString &text, int longest);
+// A text for a terminal: control characters (an escape sequence from the
+// database, say) shown as the replacement character, not sent.
+QString printable(QString text);
+
 } // namespace TextForms

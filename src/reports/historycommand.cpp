@@ -41,30 +41,29 @@ std::optional<QString> badNumber(
     const char *option, const QString &text, int longest, const char *example)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
+    switch (TextForms::typedFault(t, longest)) {
+    case TextForms::TypedFault::None: return std::nullopt;
+    case TextForms::TypedFault::Empty:
         return QStringLiteral("%1 needs a number, such as %2.")
             .arg(QLatin1String(option), QLatin1String(example));
-    for (const QChar c : t)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return QStringLiteral("%1 takes a number without control characters.")
-                .arg(QLatin1String(option));
-    if (t.size() > longest)
+    case TextForms::TypedFault::ControlCharacter:
+        return QStringLiteral("%1 takes a number without control characters.")
+            .arg(QLatin1String(option));
+    case TextForms::TypedFault::TooLong:
         return QStringLiteral("%1 takes a number of at most %2 characters; '%3' has %4.")
             .arg(QLatin1String(option))
             .arg(longest)
             .arg(t)
             .arg(t.size());
+    }
     return std::nullopt;
 }
 
 // Texts come from the database: a control character in one (an escape
 // sequence, say) is shown, not sent to the terminal.
-void out(QString line)
+void out(const QString &line)
 {
-    for (QChar &c : line)
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    std::printf("%s\n", qPrintable(line));
+    std::printf("%s\n", qPrintable(TextForms::printable(line)));
 }
 
 void error(const QString &line)
