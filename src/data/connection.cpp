@@ -301,19 +301,8 @@ void Connection::fail(const PgFailure &failure, const QString &sql)
 
 std::shared_ptr<PgRows> Connection::run(const QString &sql, const QVariantList &params)
 {
-    requireOpen();
-    if (m_hook)
-        m_hook(sql);
-    QVariantList bound;
-    bound.reserve(params.size());
-    for (const QVariant &p : params)
-        bound << m_dialect.parameter(p);
-    PgFailure failure;
-    const bool begin = std::exchange(m_beginPending, false);
-    std::shared_ptr<PgRows> rows = m_pg->run(sql, bound, m_commandTimeout, failure, begin);
-    if (!rows)
-        fail(failure, sql);
-    return rows;
+    qsizetype failed = -1;
+    return runAll({{sql, params}}, failed);
 }
 
 void Connection::fail(const QSqlError &error, const QString &sql)
